@@ -1,0 +1,4 @@
+#include "forms/Application.h"
+#include "hostsim/DefaultLink.h"
+
+int main(int argc, char *argv[]) { return runTarifix(argc, argv, &openDefaultHostLink); }

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "driver/ErrorConvention.h"
+#include "fare/FareRecord.h"
+#include "fare/FareUpdateView.h"
+#include "fare/ScriptEnvironment.h"
+#include "hostlib/HostTerminal.h"
+#include "hostlib/KeyHandler.h"
+#include "hostlib/ResultBag.h"
+#include "hostlib/ScriptServices.h"
+
+#include <QString>
+#include <memory>
+
+class FormHost;
+
+// Module Common: the script's shared state (host objects, the agent's last command, the fare record) and the
+// procedures that work on it. One instance per run of the script; every test makes a fresh one.
+class Common {
+public:
+    explicit Common(const ScriptEnvironment &environment);
+    ~Common();
+    Common(const Common &) = delete;
+    Common &operator=(const Common &) = delete;
+
+    const ScriptEnvironment &environment() const { return m_environment; }
+
+    // --- shared state -------------------------------------------------------------------------------------
+    std::unique_ptr<ScriptServices> objServices;
+    std::unique_ptr<HostTerminal> objTerminal;
+    QString strLastCommand;
+    FareRecord fare;
+    // The stored fare that this form's first accepted update created; a later OK updates it instead of creating
+    // another one (empty until then).
+    QString strStoredTSTNum;
+    KeyHandler keyHandler;
+
+    // True once EndScript has begun: no handler may run and no host command may be sent after it.
+    bool scriptEnded = false;
+
+    // Runs body under the standard error handler of procedure `code`.
+    template <class Body>
+    auto Guard(qint32 code, Body &&body) -> decltype(body())
+    {
+        return Guarded(objServices.get(), code, std::forward<Body>(body));
+    }
+
+    // The terminal, or a failure (RaiseError without arguments) when it was never created or already released.
+    HostTerminal &terminal();
+
+    // --- text checks -----------------------------------------------------------------------------------------
+    bool ContainsOnly(const QString &text, const QString &allowed);
+    QString StripInvalidChars(const QString &text, const QString &allowed);
+    bool IsValidDate(const QString &text, const QString &format);
+
+    // --- fare-quote extraction and price line selection ---------------------------------------------------------
+    void ExtractFareRecord(const ResultBag &bag);
+    void SelectPriceLine(PriceLineView &dialog, FormHost &forms);
+
+    // --- city code lookup ---------------------------------------------------------------------------------------
+    QString GetCityCode(const QString &code);
+    QString cityCodesPath() const;
+
+    // --- TTI update ----------------------------------------------------------------------------------------------
+    bool SendTTICommand(const FareUpdateView &form);
+
+    // --- mandatory marking ---------------------------------------------------------------------------------------
+    void MarkMandatory(FareUpdateView &form, FareBox box, bool optional);
+    void EnableOK(FareUpdateView &form);
+
+private:
+    ScriptEnvironment m_environment;
+};

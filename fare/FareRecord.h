@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The one fare record of a run. Every segment column holds index 0 (never used, empty) up to n, the number of
+// fare segments; a column without elements (program start) has the upper bound -1.
+struct FareRecord {
+    // Form state: list row k (from 1) shows segment colSegments[k - 1].
+    QList<qint16> colSegments;
+    QStringList astrLineNr;
+
+    QString strFare;
+    QString strEquivFare;
+    QString strFareCalc;
+    QString strFareIndicator;
+    QString strOrigin;
+
+    QStringList astrFareBasis;
+    QStringList astrBG;
+    QStringList astrNVA;
+    QStringList astrNVB;
+    QStringList astrTktDes;
+    QStringList astrOrigFareBasis;
+    QStringList astrOrigBG;
+    QStringList astrOrigNVA;
+    QStringList astrOrigNVB;
+    QStringList astrOrigTktDes;
+    QStringList astrAirline;
+    QStringList astrFlight;
+    QStringList astrClass;
+    QStringList astrDate;
+    QStringList astrDestination;
+
+    // Element 0 empty, taxes from 1; no elements at all when the display had no taxes.
+    QStringList astrTaxes;
+
+    QList<bool> ablnSurface;
+    QList<bool> ablnTransfer;
+
+    // The list row (from 1) of the one selected row; 0 when none or several are selected.
+    qint16 intCurrentSeg = 0;
+
+    // Upper bound of the segment table: the number of fare segments (-1 before the extraction).
+    int segmentUpperBound() const { return int(astrAirline.size()) - 1; }
+    // colSegments item row (row from 1); throws std::out_of_range for a row outside the list.
+    qint16 segmentOfRow(int row) const;
+};

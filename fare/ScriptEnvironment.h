@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class HelpPresenter;
+class HostLink;
+class MessagePresenter;
+class ProgramEnd;
+
+// Everything the script needs from outside, handed in once by whoever starts it: the application or a test.
+struct ScriptEnvironment {
+    MessagePresenter *messages = nullptr;
+    HelpPresenter *help = nullptr;
+    ProgramEnd *programEnd = nullptr;
+    // Opens the link to the terminal; called once, when Main creates the terminal object.
+    std::function<std::unique_ptr<HostLink>()> openLink;
+    // The folder of the running program, where CityCodes.ini lives.
+    QString programFolder;
+    // Height of the screen's available area in twips, for fitting the fare update form (0: ask the screen).
+    int screenHeightTwips = 0;
+};

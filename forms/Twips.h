@@ -1,0 +1,12 @@
+#pragma once
+
+class QWidget;
+
+// Form geometry is designed in twips (1440 to the inch) and shown at the screen's logical resolution.
+namespace Twips {
+int toPixelsX(int twips);
+int toPixelsY(int twips);
+int fromPixelsY(int pixels);
+// Height of the screen's available area, in twips.
+int screenHeight();
+} // namespace Twips

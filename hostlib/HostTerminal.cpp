@@ -1,0 +1,32 @@
+#include "hostlib/HostTerminal.h"
+
+#include "hostlib/HostLink.h"
+#include "hostlib/ScriptServices.h"
+
+namespace {
+const QString kTitle = QStringLiteral("Tarifix");
+
+QString checked(ScriptServices &services, const LinkReply &reply)
+{
+    if (!reply.ok)
+        services.RaiseError(reply.errorCode, kTitle, reply.error);
+    return reply.text;
+}
+} // namespace
+
+HostTerminal::HostTerminal(ScriptServices &services, std::unique_ptr<HostLink> link)
+    : m_services(services), m_link(std::move(link))
+{
+}
+
+HostTerminal::~HostTerminal() = default;
+
+QString HostTerminal::LastCommand() { return checked(m_services, m_link->lastCommand()); }
+
+QString HostTerminal::SendCommand(const QString &command) { return checked(m_services, m_link->sendCommand(command)); }
+
+void HostTerminal::Refresh() { checked(m_services, m_link->refresh()); }
+
+QString HostTerminal::BookingDisplay() { return checked(m_services, m_link->bookingDisplay()); }
+
+bool HostTerminal::IsOpen() const { return m_link && m_link->isOpen(); }

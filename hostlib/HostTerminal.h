@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class HostLink;
+class ScriptServices;
+
+// The script's link to the agent's terminal. Every call blocks until the terminal has answered; a failed or
+// timed-out link records the library's own error as the pending error (with the link's words) and fails.
+class HostTerminal {
+public:
+    HostTerminal(ScriptServices &services, std::unique_ptr<HostLink> link);
+    ~HostTerminal();
+
+    QString LastCommand();
+    QString SendCommand(const QString &command);
+    void Refresh();
+
+    // The booking display, for BookingReader.
+    QString BookingDisplay();
+    bool IsOpen() const;
+
+    ScriptServices &services() const { return m_services; }
+
+private:
+    ScriptServices &m_services;
+    std::unique_ptr<HostLink> m_link;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "fare/FormHost.h"
+#include "hostlib/MessagePresenter.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Records every message the script would show; never blocks. `onShow` runs while the "box is open", so a test
+// can look at the state the agent would see behind it.
+class RecordingPresenter : public MessagePresenter {
+public:
+    struct Shown {
+        bool scriptMessage = false; // ShowMessage (with a code) rather than a plain message box
+        qint32 code = 0;
+        QString title;
+        QString text;
+    };
+
+    void showScriptMessage(qint32 code, const QString &title, const QString &text) override;
+    void showMessageBox(const QString &title, const QString &text) override;
+
+    QList<Shown> shown;
+    std::function<void(const Shown &)> onShow;
+};
+
+class RecordingHelp : public HelpPresenter {
+public:
+    void showHelp(const QString &topic) override { topics.append(topic); }
+    QStringList topics;
+};
+
+class RecordingProgramEnd : public ProgramEnd {
+public:
+    void endProgram() override { ++count; }
+    int count = 0;
+};
