@@ -38,11 +38,16 @@ public:
     // True once EndScript has begun: no handler may run and no host command may be sent after it.
     bool scriptEnded = false;
 
-    // Runs body under the standard error handler of procedure `code`.
+    // Runs body under the standard error handler of procedure `code`. The services are looked up only when a
+    // failure is handled: the body may have ended the script, and released them, meanwhile.
     template <class Body>
     auto Guard(qint32 code, Body &&body) -> decltype(body())
     {
-        return Guarded(objServices.get(), code, std::forward<Body>(body));
+        try {
+            return body();
+        } catch (...) {
+            StandardErrorHandler(objServices.get(), code);
+        }
     }
 
     // The terminal, or a failure (RaiseError without arguments) when it was never created or already released.

@@ -1,0 +1,52 @@
+// Mandatory-field marking and OK enabling of the fare update form: light yellow while a mandatory box is empty,
+// and OK only when the stored segment data and the three fare boxes are present.
+
+#include "fare/Common.h"
+#include "fare/CommonConstants.h"
+#include "fare/ErrorConstants.h"
+
+#include <stdexcept>
+
+namespace {
+
+quint32 colour(const QString &decimal) {
+    bool ok = false;
+    const quint32 value = decimal.toUInt(&ok);
+    if (!ok)
+        throw std::invalid_argument("colour constant is not a number");
+    return value;
+}
+
+bool present(const QStringList &column, int segment) {
+    if (segment < 0 || segment >= column.size())
+        throw std::out_of_range("segment outside the fare record");
+    return !column.at(segment).isEmpty();
+}
+
+} // namespace
+
+void Common::MarkMandatory(FareUpdateView &form, FareBox box, bool optional) {
+    Guard(ErrorConstants::errMarkMandatory, [&] {
+        const bool filled = !form.boxText(box).isEmpty();
+        form.setBoxColour(
+            box, colour(filled || optional ? CommonConstants::strColourWhite : CommonConstants::strColourLightYellow));
+        EnableOK(form);
+    });
+}
+
+void Common::EnableOK(FareUpdateView &form) {
+    Guard(ErrorConstants::errEnableOK, [&] {
+        bool ok = true;
+        const int rows = form.segmentRowCount();
+        for (int row = 1; row <= rows; ++row) {
+            // Every row is looked at, also after one has failed, so a broken record is found whatever comes first.
+            const int segment = fare.segmentOfRow(row);
+            const bool fareBasis = present(fare.astrFareBasis, segment);
+            const bool baggage = present(fare.astrBG, segment);
+            ok = ok && fareBasis && baggage;
+        }
+        ok = ok && !form.boxText(FareBox::FareIdentifier).isEmpty() && !form.boxText(FareBox::Fare).isEmpty() &&
+             !form.boxText(FareBox::FareCalc).isEmpty();
+        form.setOKEnabled(ok);
+    });
+}

@@ -1,0 +1,197 @@
+#include "fare/SegmentList.h"
+
+#include "fare/Common.h"
+#include "fare/CommonConstants.h"
+#include "hostlib/BookingSegmentList.h"
+
+#include <stdexcept>
+
+namespace {
+
+const QString kOpen = QStringLiteral("OPEN");
+
+// A column entry by segment number; fails instead of reading past the column.
+const QString &entry(const QStringList &column, int segment) {
+    if (segment < 0 || segment >= column.size())
+        throw std::out_of_range("segment outside the fare record");
+    return column.at(segment);
+}
+
+bool flag(const QList<bool> &column, int segment) {
+    if (segment < 0 || segment >= column.size())
+        throw std::out_of_range("segment outside the fare record");
+    return column.at(segment);
+}
+
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// A flight number counts as a number when it is one after blanks are trimmed: an optional sign, digits, at most
+// one decimal point. "OPEN", an empty text and anything with letters are not numbers.
+struct Number {
+    bool valid = false;
+    bool negative = false;
+    QString whole;
+    QString fraction;
+};
+
+Number parseNumber(const QString &text) {
+    Number number;
+    const QString trimmed = text.trimmed();
+    qsizetype i = 0;
+    if (i < trimmed.size() && (trimmed.at(i) == QLatin1Char('+') || trimmed.at(i) == QLatin1Char('-'))) {
+        number.negative = trimmed.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    bool point = false;
+    for (; i < trimmed.size(); ++i) {
+        const QChar c = trimmed.at(i);
+        if (c == QLatin1Char('.') && !point)
+            point = true;
+        else if (isDigit(c))
+            (point ? number.fraction : number.whole).append(c);
+        else
+            return number;
+    }
+    number.valid = !number.whole.isEmpty() || !number.fraction.isEmpty();
+    return number;
+}
+
+// The number as a 16-bit integer, a half rounded to the even neighbour; fails outside the 16-bit range.
+qint16 toInt16(const Number &number) {
+    qsizetype first = 0;
+    while (first < number.whole.size() && number.whole.at(first) == QLatin1Char('0'))
+        ++first;
+    const QString digits = number.whole.mid(first);
+    if (digits.size() > 5)
+        throw std::overflow_error("flight number outside the 16-bit range");
+    qint32 value = digits.isEmpty() ? 0 : digits.toInt();
+    if (!number.fraction.isEmpty()) {
+        const QChar lead = number.fraction.at(0);
+        bool restNonZero = false;
+        for (qsizetype k = 1; k < number.fraction.size(); ++k)
+            restNonZero = restNonZero || number.fraction.at(k) != QLatin1Char('0');
+        if (lead > QLatin1Char('5') || (lead == QLatin1Char('5') && (restNonZero || value % 2 == 1)))
+            ++value;
+    }
+    if (number.negative)
+        value = -value;
+    if (value < -32768 || value > 32767)
+        throw std::overflow_error("flight number outside the 16-bit range");
+    return qint16(value);
+}
+
+// Text left-aligned in a field of `width` characters: padded with blanks, cut when longer.
+QString field(const QString &text, int width) {
+    return text.left(width).leftJustified(width, QLatin1Char(' '));
+}
+
+// A line number with at least two digits ("7" gives "07"); a text that is not a whole number stays as it is.
+QString lineNumberText(const QString &lineNumber) {
+    const QString trimmed = lineNumber.trimmed();
+    if (trimmed.isEmpty())
+        return lineNumber;
+    for (const QChar c : trimmed) {
+        if (!isDigit(c))
+            return lineNumber;
+    }
+    QString digits = trimmed;
+    while (digits.size() > 1 && digits.at(0) == QLatin1Char('0'))
+        digits.remove(0, 1);
+    return digits.rightJustified(2, QLatin1Char('0'));
+}
+
+// The from city of fare segment i: the origin for the first segment, else the destination of the one before,
+// a surface sector included.
+const QString &fromCity(const FareRecord &fare, int segment) {
+    return segment == 1 ? fare.strOrigin : entry(fare.astrDestination, segment - 1);
+}
+
+} // namespace
+
+namespace SegmentList {
+
+QStringList matchSegments(Common &common, const BookingSegmentList &booking) {
+    FareRecord &fare = common.fare;
+    const int fareSegments = fare.segmentUpperBound();
+    const int bookingSegments = booking.Count();
+    int j = 1;
+    fare.colSegments.clear();
+    QStringList rows;
+
+    for (int i = 1; i <= fareSegments; ++i) {
+        if (flag(fare.ablnSurface, i))
+            continue;
+        const QString &fareFlight = entry(fare.astrFlight, i);
+        const QString &fareAirline = entry(fare.astrAirline, i);
+        const Number fareNumber = parseNumber(fareFlight);
+        bool matched = false;
+        while (!matched && j <= bookingSegments) {
+            const QString flight = booking.FlightNumber(j);
+            const Number bookingNumber = parseNumber(flight);
+            if (fareNumber.valid && bookingNumber.valid) {
+                const bool sameNumber = toInt16(fareNumber) == toInt16(bookingNumber);
+                matched = sameNumber && fareAirline == booking.Airline(j);
+            } else {
+                // The plain comparisons first: the city codes may need a host query, which only a segment that
+                // is open on both sides with the same airline and class can still need.
+                matched = fareFlight == kOpen && flight == kOpen && fareAirline == booking.Airline(j) &&
+                          entry(fare.astrClass, i) == booking.BookingClass(j) &&
+                          entry(fare.astrDestination, i) == common.GetCityCode(booking.OffPoint(j)) &&
+                          fromCity(fare, i) == common.GetCityCode(booking.BoardPoint(j));
+            }
+            ++j;
+        }
+        if (matched) {
+            if (i >= fare.astrLineNr.size())
+                throw std::out_of_range("segment outside the line number column");
+            fare.colSegments.append(qint16(i));
+            fare.astrLineNr[i] = booking.LineNumber(j - 1);
+            rows.append(formatSegmentRow(fare, int(fare.colSegments.size())));
+        }
+    }
+    return rows;
+}
+
+QString formatSegmentRow(const FareRecord &fare, int row) {
+    const int s = fare.segmentOfRow(row);
+    const QString cityPair = fromCity(fare, s) + QLatin1Char('-') + entry(fare.astrDestination, s);
+    return field(lineNumberText(entry(fare.astrLineNr, s)), 3) + field(cityPair, 10) +
+           field(entry(fare.astrAirline, s), 3) + field(entry(fare.astrFlight, s), 5) +
+           field(entry(fare.astrClass, s), 2) + field(entry(fare.astrDate, s), 6) +
+           field(entry(fare.astrFareBasis, s), 17) + field(entry(fare.astrTktDes, s), 9) +
+           field(entry(fare.astrNVB, s), 8) + field(entry(fare.astrNVA, s), 8) + field(entry(fare.astrBG, s), 3);
+}
+
+QString segmentBoxText(const QString &rowText) {
+    return rowText.mid(kSegmentBoxStart, kSegmentBoxLength);
+}
+
+int listGrowth(int rows, int formHeightTwips, int screenHeightTwips) {
+    int growth = rows <= 10 ? (rows - 1) * kRowHeightTwips : kMaxGrowthTwips;
+    if (screenHeightTwips < formHeightTwips + growth)
+        growth = ((screenHeightTwips - formHeightTwips) / kRowHeightTwips) * kRowHeightTwips; // toward zero
+    return growth;
+}
+
+QString commandOptions(const QString &command, const QString &marker) {
+    QString options;
+    qsizetype p = command.indexOf(marker, 0, Qt::CaseSensitive);
+    while (p >= 0) {
+        p += marker.size();
+        const qsizetype q = command.indexOf(QLatin1Char('/'), p, Qt::CaseSensitive);
+        const QString option = q < 0 ? command.mid(p) : command.mid(p, q - p);
+        if (!options.isEmpty())
+            options += QLatin1Char(',');
+        options += option;
+        p = command.indexOf(marker, p, Qt::CaseSensitive);
+    }
+    return options;
+}
+
+QString relationOf(Common &common, const QString &marker) {
+    return common.StripInvalidChars(commandOptions(common.strLastCommand, marker), CommonConstants::strRelation);
+}
+
+} // namespace SegmentList

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class BookingSegmentList;
+class Common;
+struct FareRecord;
+
+// The segment list of the fare update form as plain logic: which fare segments get a row, the text of a row,
+// how much the form grows with the list, and the relations taken from the pricing command. The form wires
+// these to its widgets and runs them under its procedures' error handlers.
+namespace SegmentList {
+
+// Width of a list row in characters, and where the fields of a row start (0-based).
+inline constexpr int kRowLength = 74;
+inline constexpr int kFareBasisColumn = 29;
+inline constexpr int kTicketDesColumn = 46;
+inline constexpr int kNVBColumn = 55;
+inline constexpr int kNVAColumn = 63;
+inline constexpr int kBGColumn = 71;
+// The part of a row that the segment box shows: city pair, airline, flight, class, start of the date.
+inline constexpr int kSegmentBoxStart = 3;
+inline constexpr int kSegmentBoxLength = 25;
+
+// Twips per list row, and the largest growth of the form (nine more rows, so ten rows visible).
+inline constexpr int kRowHeightTwips = 225;
+inline constexpr int kMaxGrowthTwips = 2025;
+
+// Matches the fare segments to the booking's segments, forward only: replaces common.fare.colSegments by the
+// matched segment numbers and writes astrLineNr of each matched segment. Returns the row texts, one per entry of
+// colSegments. Surface sectors get no row. Fails (std::out_of_range, std::overflow_error, a ScriptError of the
+// city code lookup) on a bad record, a flight number outside the 16-bit range, or a failed lookup.
+QStringList matchSegments(Common &common, const BookingSegmentList &booking);
+
+// The 74-character text of list row `row` (from 1): the segment colSegments item `row` as the record holds it
+// now. Fails (std::out_of_range) for a row outside the list or a segment outside the record.
+QString formatSegmentRow(const FareRecord &fare, int row);
+
+// The text of the segment box for a row text: its positions 4 to 28.
+QString segmentBoxText(const QString &rowText);
+
+// The growth of the form, in twips, for a list of `rows` rows: 225 a row beyond the first, at most 2025; when the
+// form would then be higher than the screen, the growth that fits it in whole rows (negative on a screen lower
+// than the designed form).
+int listGrowth(int rows, int formHeightTwips, int screenHeightTwips);
+
+// The options of the command marked `marker` ("/S" or "/P"), joined with ",", before any character is removed.
+QString commandOptions(const QString &command, const QString &marker);
+
+// The segment ("/S") or passenger ("/P") relation of the agent's last command: its options, keeping only
+// digits, commas and hyphens.
+QString relationOf(Common &common, const QString &marker);
+
+} // namespace SegmentList

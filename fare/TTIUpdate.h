@@ -1,0 +1,31 @@
+#pragma once
+
+#include "hostlib/ResultBag.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class Common;
+class FareUpdateView;
+
+// The stored-fare update of module Common (Common::SendTTICommand), with a hook that sees every bag before it is
+// handed to TTICommand::Build, so that a test can check the keys and values of each command.
+namespace TTIUpdate {
+
+using BuildObserver = std::function<void(const ResultBag &)>;
+
+// Common::SendTTICommand with an observer (may be empty). Runs under the handler of SendTTICommand (code 120).
+bool Send(Common &common, const FareUpdateView &form, const BuildObserver &observer);
+
+// The tax list of the Taxes box: element 0 empty, then the pieces of the text cut at every "/".
+QStringList TaxList(const QString &taxes);
+
+// True when flight number `flight` of a segment agrees with `number`, the last four characters of a flight
+// line: equal whole-number values when both read as numbers (blanks around allowed), otherwise equal texts.
+bool FlightNumbersAgree(const QString &flight, const QString &number);
+
+// True when text reads as a number: blanks around, an optional sign, digits with at most one decimal point.
+bool ReadsAsNumber(const QString &text);
+
+} // namespace TTIUpdate

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "fare/FareUpdateView.h"
+#include "forms/ScriptForm.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+
+// The price line dialog: asks which of several priced fares to take. One two-digit box for the price line
+// number; OK fetches that price line's fare quote, Cancel, Esc or closing end the script.
+class frmFQQinput : public ScriptForm, public PriceLineView {
+    Q_OBJECT
+public:
+    frmFQQinput(Common &common, MainModule &driver, FormHost &forms, QWidget *parent = nullptr);
+
+    // The load handler; the form host calls it once, before the first show. Ends the script at once when the
+    // form may not be shown (no terminal, or its link closed).
+    void Form_Load();
+
+    // PriceLineView
+    QString fareItemText() const override;
+    void focusFareItem() override;
+
+    // The box's background as a Windows colour value (0x00BBGGRR).
+    quint32 fareItemColour() const;
+    QString statusText() const;
+
+protected:
+    // Key preview: the form sees key releases before its controls, so F1 works wherever the focus is.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Form_KeyUp(int keyCode);
+    void cmdOK_Click();
+    void txtFareItem_Change();
+    void txtFareItem_KeyPress(int &keyAscii);
+    void txtFareItem_GotFocus();
+    void txtFareItem_LostFocus();
+
+    void setFareItemColour(quint32 colour);
+
+    QGroupBox *frmFareItem = nullptr;
+    QLineEdit *txtFareItem = nullptr;
+    QLabel *lblFareItem = nullptr;
+    QPushButton *cmdOK = nullptr;
+    QPushButton *cmdCancel = nullptr;
+    QStatusBar *staFQQinput = nullptr;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "hostlib/HostLink.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// Common ground of the host's screens, shared by the parsers, the booking reader and the links: lines of at most
+// 64 characters, the more-pages line, decimal amounts.
+namespace DisplayText {
+
+inline constexpr int LineWidth = 64;
+inline constexpr qsizetype MaxDisplayChars = 256000;
+inline constexpr qsizetype MaxDisplayLines = 4000;
+// The last line of a display that goes on on a further page; the command MoreCommand shows that page.
+inline const QString MorePagesMark = QStringLiteral(")");
+inline const QString MoreCommand = QStringLiteral("MD");
+inline constexpr int MaxPages = 50;
+// The words of the table headings (blanks between them do not matter).
+inline const QString PriceLineHeadingWords = QStringLiteral("LN PAX PTC FARE BASIS CUR FARE TAX TOTAL");
+inline const QString FareQuoteHeadingWords = QStringLiteral("CTY AL FLGT BK DATE FARE BASIS NVB NVA BG TKTDES");
+
+// The display cut into lines, CR and trailing blanks removed, trailing empty lines dropped. Nothing when the
+// display is too large or a line is longer than LineWidth: such a text is not a host screen.
+std::optional<QStringList> lines(const QString &display);
+
+// True when the last non-blank line of the display is the more-pages line.
+bool hasMorePages(const QString &display);
+
+// Collects the pages of a display: while the reply ends with the more-pages line, that line is dropped and the next
+// page, fetched with `send(MoreCommand)`, is appended. Stops after MaxPages pages or when a page fails; the text
+// then still ends with the more-pages line, so a reader knows it is incomplete.
+LinkReply collectPages(const LinkReply &first, const std::function<LinkReply(const QString &)> &send);
+
+// Characters [from, from + count) of a line, blanks where the line is shorter.
+QString column(const QString &line, int from, int count);
+// True when the characters [from, from + count) of the line are blank (or beyond its end).
+bool blankColumns(const QString &line, int from, int count);
+
+// A decimal amount in thousandths ("4500", "412.00", "3.96", ".5"); nothing when it is not a plain amount with at
+// most three decimals and twelve whole digits.
+std::optional<qint64> amountInThousandths(const QString &text);
+
+} // namespace DisplayText

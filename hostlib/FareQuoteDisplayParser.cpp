@@ -1,0 +1,408 @@
+#include "hostlib/FareQuoteDisplayParser.h"
+
+#include "hostlib/DisplayText.h"
+#include "hostlib/LibraryErrors.h"
+#include "hostlib/ScriptFunctions.h"
+#include "hostlib/ScriptServices.h"
+
+#include <algorithm>
+#include <optional>
+
+using DisplayText::blankColumns;
+using DisplayText::column;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Tarifix");
+const QString kTrue = QStringLiteral("TRUE");
+const QString kFalse = QStringLiteral("FALSE");
+const QString kOpen = QStringLiteral("OPEN");
+
+bool isUpperLetter(QChar c) {
+    return c >= QLatin1Char('A') && c <= QLatin1Char('Z');
+}
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+bool isCodeChar(QChar c) {
+    return isUpperLetter(c) || isDigit(c);
+}
+
+bool allLetters(QStringView text) {
+    for (const QChar c : text) {
+        if (!isUpperLetter(c))
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+// A left-aligned value in a fixed field: empty, or characters of `allowed` followed only by blanks.
+std::optional<QString> leftValue(const QString &field, bool (*allowed)(QChar)) {
+    const QString value = field.trimmed();
+    if (value.isEmpty())
+        return QString();
+    if (field.at(0) == QLatin1Char(' '))
+        return std::nullopt;
+    for (const QChar c : value) {
+        if (!allowed(c))
+            return std::nullopt;
+    }
+    return value;
+}
+
+bool isFareBasisChar(QChar c) {
+    return isCodeChar(c) || c == QLatin1Char('/');
+}
+
+// A date DDMMM, or an empty field.
+std::optional<QString> dateValue(const QString &field) {
+    const QString value = field.trimmed();
+    if (value.isEmpty())
+        return QString();
+    if (value.size() == 5 && value == field && isDigit(value.at(0)) && isDigit(value.at(1)) &&
+        allLetters(QStringView(value).sliced(2)))
+        return value;
+    return std::nullopt;
+}
+
+// One row of the segment table: a city and the segment that leaves it.
+struct Row {
+    bool transfer = false;
+    QString city, airline, flight, bookingClass, date, fareBasis, nvb, nva, baggage, ticketDesignator;
+    bool hasCarrier() const { return !airline.isEmpty(); }
+};
+
+// X or blank, blank, three letters, blank or end of line.
+bool beginsLikeRow(const QString &line) {
+    if (line.size() < 5)
+        return false;
+    const QChar mark = line.at(0);
+    return (mark == QLatin1Char(' ') || mark == QLatin1Char('X')) && line.at(1) == QLatin1Char(' ') &&
+           allLetters(QStringView(line).sliced(2, 3)) && (line.size() == 5 || line.at(5) == QLatin1Char(' '));
+}
+
+std::optional<Row> readRow(const QString &line) {
+    // Separator columns (0-based) and the unused end of the line.
+    for (const int separator : {5, 8, 13, 16, 22, 38, 44, 50, 54}) {
+        if (!blankColumns(line, separator, 1))
+            return std::nullopt;
+    }
+    if (line.size() > 61)
+        return std::nullopt;
+
+    Row row;
+    row.transfer = line.at(0) == QLatin1Char('X');
+    row.city = line.mid(2, 3);
+
+    const QString airline = column(line, 6, 2);
+    if (airline.trimmed().isEmpty()) {
+        // Only a city: the final destination, or a surface sector. Nothing else may stand in the row.
+        if (!blankColumns(line, 6, 58))
+            return std::nullopt;
+        return row;
+    }
+    if (!isCodeChar(airline.at(0)) || !isCodeChar(airline.at(1)))
+        return std::nullopt;
+    row.airline = airline;
+
+    const QString flight = column(line, 9, 4);
+    if (flight == kOpen) {
+        row.flight = kOpen;
+    } else {
+        const QString digits = flight.trimmed();
+        if (digits.isEmpty() || !flight.endsWith(digits))
+            return std::nullopt;
+        for (const QChar c : digits) {
+            if (!isDigit(c))
+                return std::nullopt;
+        }
+        row.flight = digits;
+    }
+
+    const QString bookingClass = column(line, 14, 2);
+    if (!isUpperLetter(bookingClass.at(0)) ||
+        !(isUpperLetter(bookingClass.at(1)) || bookingClass.at(1) == QLatin1Char(' ')))
+        return std::nullopt;
+    row.bookingClass = bookingClass.trimmed();
+
+    const auto date = dateValue(column(line, 17, 5));
+    const auto fareBasis = leftValue(column(line, 23, 15), isFareBasisChar);
+    const auto nvb = dateValue(column(line, 39, 5));
+    const auto nva = dateValue(column(line, 45, 5));
+    const auto baggage = leftValue(column(line, 51, 3), isCodeChar);
+    const auto designator = leftValue(column(line, 55, 6), isCodeChar);
+    if (!date || !fareBasis || !nvb || !nva || !baggage || !designator)
+        return std::nullopt;
+    row.date = *date;
+    row.fareBasis = *fareBasis;
+    row.nvb = *nvb;
+    row.nva = *nva;
+    row.baggage = *baggage;
+    row.ticketDesignator = *designator;
+    return row;
+}
+
+QString label(const QString &line) {
+    return column(line, 0, 6).trimmed();
+}
+
+// An amount line of the fare block: label, (identifier), currency in 11-13, amount right-aligned in 14-23.
+struct AmountLine {
+    QString identifier, currency, amount;
+    qint64 thousandths = 0;
+};
+
+std::optional<AmountLine> readAmountLine(const QString &line, bool withIdentifier) {
+    if (line.size() > 23 || !blankColumns(line, 7, 3) || (!withIdentifier && !blankColumns(line, 6, 1)))
+        return std::nullopt;
+    AmountLine result;
+    const QString identifier = column(line, 6, 1).trimmed();
+    if (!identifier.isEmpty() && !isUpperLetter(identifier.at(0)))
+        return std::nullopt;
+    result.identifier = identifier;
+    result.currency = column(line, 10, 3);
+    if (!allLetters(result.currency))
+        return std::nullopt;
+    const QString field = column(line, 13, 10);
+    result.amount = field.trimmed();
+    if (result.amount.isEmpty() || !field.endsWith(result.amount))
+        return std::nullopt;
+    const auto value = DisplayText::amountInThousandths(result.amount);
+    if (!value)
+        return std::nullopt;
+    result.thousandths = *value;
+    return result;
+}
+
+// A tax entry, amount then a two-character code (9.00XF). Returns the amount.
+std::optional<qint64> taxAmount(const QString &entry, QString *code) {
+    if (entry.size() < 3)
+        return std::nullopt;
+    const QString taxCode = entry.right(2);
+    if (!isUpperLetter(taxCode.at(0)) || !isCodeChar(taxCode.at(1)))
+        return std::nullopt;
+    *code = taxCode;
+    return DisplayText::amountInThousandths(entry.chopped(2));
+}
+
+// An XF breakdown entry, airport and amount repeated (ORD4.50LAX4.50). Returns the sum of its amounts.
+std::optional<qint64> breakdownAmount(const QString &entry) {
+    qint64 sum = 0;
+    qsizetype pos = 0;
+    if (entry.isEmpty())
+        return std::nullopt;
+    while (pos < entry.size()) {
+        if (pos + 3 > entry.size() || !allLetters(QStringView(entry).sliced(pos, 3)))
+            return std::nullopt;
+        pos += 3;
+        const qsizetype start = pos;
+        while (pos < entry.size() && (isDigit(entry.at(pos)) || entry.at(pos) == QLatin1Char('.')))
+            ++pos;
+        const auto amount = DisplayText::amountInThousandths(entry.mid(start, pos - start));
+        if (!amount)
+            return std::nullopt;
+        sum += *amount;
+    }
+    return sum;
+}
+
+struct FareQuote {
+    QList<Row> rows;
+    AmountLine fare;
+    std::optional<AmountLine> equivalent;
+    QStringList taxes;
+    QString fareCalc;
+};
+
+// Reads the tax entries in display order and checks that each XF tax and its breakdown agree. Returns the sum of
+// the taxes.
+std::optional<qint64> readTaxes(const QStringList &entries) {
+    qint64 sum = 0;
+    std::optional<qint64> xfAmount; // set while the entries after an XF tax may be its breakdown
+    qint64 breakdown = 0;
+    bool hasBreakdown = false;
+    const auto closeBreakdown = [&] {
+        const bool ok = !xfAmount || !hasBreakdown || breakdown == *xfAmount;
+        xfAmount.reset();
+        breakdown = 0;
+        hasBreakdown = false;
+        return ok;
+    };
+    for (const QString &entry : entries) {
+        QString code;
+        if (const auto amount = taxAmount(entry, &code)) {
+            if (!closeBreakdown())
+                return std::nullopt;
+            sum += *amount;
+            if (code == QLatin1String("XF"))
+                xfAmount = *amount;
+        } else if (xfAmount) {
+            const auto part = breakdownAmount(entry);
+            if (!part)
+                return std::nullopt;
+            breakdown += *part;
+            hasBreakdown = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!closeBreakdown())
+        return std::nullopt;
+    return sum;
+}
+
+std::optional<FareQuote> readFareQuote(const QString &display) {
+    const auto lines = DisplayText::lines(display);
+    if (!lines || lines->isEmpty() || lines->last().trimmed() == DisplayText::MorePagesMark)
+        return std::nullopt;
+    const qsizetype count = lines->size();
+
+    qsizetype i = 0;
+    while (i < count && lines->at(i).simplified() != DisplayText::FareQuoteHeadingWords)
+        ++i;
+    if (i == count)
+        return std::nullopt;
+
+    FareQuote quote;
+    // The segment table, up to the fare line. Lines that do not begin like a row are messages.
+    for (++i; i < count && label(lines->at(i)) != QLatin1String("FARE"); ++i) {
+        const QString &line = lines->at(i);
+        if (!beginsLikeRow(line))
+            continue;
+        const auto row = readRow(line);
+        if (!row)
+            return std::nullopt;
+        quote.rows.append(*row);
+    }
+    if (i == count || quote.rows.size() < 2 || quote.rows.last().hasCarrier())
+        return std::nullopt;
+
+    const auto fare = readAmountLine(lines->at(i), true);
+    if (!fare)
+        return std::nullopt;
+    quote.fare = *fare;
+
+    // Equivalent fare, taxes (with continuation lines) and the total.
+    std::optional<AmountLine> total;
+    QString taxCurrency;
+    bool inTaxes = false;
+    for (++i; i < count && !total; ++i) {
+        const QString &line = lines->at(i);
+        const QString lineLabel = label(line);
+        if (lineLabel == QLatin1String("EQUIV") || lineLabel == QLatin1String("FARE")) {
+            // One equivalent fare, right after the fare.
+            if (lineLabel == QLatin1String("FARE") || quote.equivalent || !quote.taxes.isEmpty())
+                return std::nullopt;
+            quote.equivalent = readAmountLine(line, false);
+            if (!quote.equivalent)
+                return std::nullopt;
+            inTaxes = false;
+        } else if (lineLabel == QLatin1String("TAX")) {
+            const QString currency = column(line, 10, 3);
+            if (!blankColumns(line, 3, 7) || !allLetters(currency) ||
+                (!taxCurrency.isEmpty() && currency != taxCurrency))
+                return std::nullopt;
+            taxCurrency = currency;
+            quote.taxes += line.mid(13).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            inTaxes = true;
+        } else if (inTaxes && !line.isEmpty() && blankColumns(line, 0, 13)) {
+            quote.taxes += line.mid(13).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        } else if (lineLabel == QLatin1String("TOTAL")) {
+            total = readAmountLine(line, false);
+            if (!total)
+                return std::nullopt;
+        } else {
+            inTaxes = false; // a message or a blank line
+        }
+    }
+    if (!total)
+        return std::nullopt;
+
+    // The figures must add up: a tax list cut short must never pass as a fare.
+    const AmountLine &base = quote.equivalent ? *quote.equivalent : quote.fare;
+    const auto taxSum = readTaxes(quote.taxes);
+    if (!taxSum || total->currency != base.currency || (!taxCurrency.isEmpty() && taxCurrency != total->currency) ||
+        base.thousandths + *taxSum != total->thousandths)
+        return std::nullopt;
+
+    // The fare calculation: cut at a fixed width, so every line that goes on carries 60 characters.
+    while (i < count && !(lines->at(i).startsWith(QLatin1String("FC")) && blankColumns(lines->at(i), 2, 2) &&
+                          lines->at(i).size() > 4))
+        ++i;
+    if (i < count) {
+        QString calc = lines->at(i).mid(4);
+        for (++i; i < count && lines->at(i).size() > 4 && blankColumns(lines->at(i), 0, 4); ++i) {
+            calc = calc.leftJustified(DisplayText::LineWidth - 4, QLatin1Char(' '));
+            calc += lines->at(i).mid(4);
+        }
+        quote.fareCalc = calc;
+    }
+    return quote;
+}
+
+QString flag(bool value) {
+    return value ? kTrue : kFalse;
+}
+
+} // namespace
+
+ResultBag FareQuoteDisplayParser::Parse(const QString &display, ResultBag bag) {
+    const auto quote = readFareQuote(display);
+    bag.Add(QStringLiteral("blnKeyOKDisplay"), quote.has_value());
+    if (!quote)
+        return bag;
+
+    bag.Add(QStringLiteral("strKeyFare"), quote->fare.currency + quote->fare.amount);
+    bag.Add(QStringLiteral("strKeyEquivFare"),
+            quote->equivalent ? quote->equivalent->currency + quote->equivalent->amount : QString());
+    bag.Add(QStringLiteral("strKeyFareCalc"), quote->fareCalc);
+    bag.Add(QStringLiteral("strKeyFareIndicator"), quote->fare.identifier);
+    bag.Add(QStringLiteral("strKeyOrigin"), quote->rows.first().city);
+
+    QStringList fareBasis, nvb, nva, baggage, designator, airline, flight, bookingClass, date, destination, surface,
+        transfer;
+    for (qsizetype s = 0; s + 1 < quote->rows.size(); ++s) {
+        const Row &row = quote->rows.at(s);
+        const Row &next = quote->rows.at(s + 1);
+        fareBasis.append(row.fareBasis);
+        nvb.append(row.nvb);
+        nva.append(row.nva);
+        baggage.append(row.baggage);
+        designator.append(row.ticketDesignator);
+        airline.append(row.airline);
+        flight.append(row.flight == kOpen ? QString() : row.flight);
+        bookingClass.append(row.bookingClass);
+        date.append(row.date);
+        destination.append(next.city);
+        surface.append(flag(!row.hasCarrier()));
+        transfer.append(flag(next.transfer));
+    }
+    bag.Add(QStringLiteral("strKeyFareBasis"), ResultItem::ListFrom(fareBasis));
+    bag.Add(QStringLiteral("strKeyNVB"), ResultItem::ListFrom(nvb));
+    bag.Add(QStringLiteral("strKeyNVA"), ResultItem::ListFrom(nva));
+    bag.Add(QStringLiteral("strKeyBaggageAllowance"), ResultItem::ListFrom(baggage));
+    bag.Add(QStringLiteral("strKeyTKTDes"), ResultItem::ListFrom(designator));
+    bag.Add(QStringLiteral("strKeyAL"), ResultItem::ListFrom(airline));
+    bag.Add(QStringLiteral("strKeyFLGT"), ResultItem::ListFrom(flight));
+    bag.Add(QStringLiteral("strKeyBK"), ResultItem::ListFrom(bookingClass));
+    bag.Add(QStringLiteral("strKeyDATE"), ResultItem::ListFrom(date));
+    bag.Add(QStringLiteral("strKeyDestination"), ResultItem::ListFrom(destination));
+    bag.Add(QStringLiteral("blnKeySurface"), ResultItem::ListFrom(surface));
+    bag.Add(QStringLiteral("blnKeyTransfer"), ResultItem::ListFrom(transfer));
+    bag.Add(QStringLiteral("strKeyTaxArray"), ResultItem::ListFrom(quote->taxes));
+    return bag;
+}
+
+QString FareQuoteDisplayParser::BuildCommand(const ResultBag &bag) {
+    const ResultItem *item = bag.Item(QStringLiteral("strKeyItem"));
+    QString digits;
+    bool valid = item && !item->IsList();
+    if (valid) {
+        digits = ScriptFunctions::ToString(item);
+        valid = (digits.size() == 1 || digits.size() == 2) && std::all_of(digits.begin(), digits.end(), isDigit);
+    }
+    if (!valid)
+        m_services.RaiseError(LibraryErrors::BadRequest, kTitle,
+                              QStringLiteral("The price line number must be one or two digits."));
+    return QStringLiteral("FQQ") + digits;
+}

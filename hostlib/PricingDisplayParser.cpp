@@ -1,0 +1,64 @@
+#include "hostlib/PricingDisplayParser.h"
+
+#include "hostlib/DisplayText.h"
+#include "hostlib/FareQuoteDisplayParser.h"
+#include "hostlib/LibraryErrors.h"
+#include "hostlib/ScriptServices.h"
+
+namespace {
+const QString kTitle = QStringLiteral("Tarifix");
+
+// A line's words, joined by single blanks: headings are recognised by their words, not by their spacing.
+QString words(const QString &line) {
+    return line.simplified();
+}
+
+bool isPriceLineRow(const QString &line) {
+    return line.size() >= 3 && line.at(0).isDigit() && line.at(1).isDigit() && line.at(2) == QLatin1Char(' ');
+}
+} // namespace
+
+ResultBag PricingDisplayParser::Parse(const QString &display, ResultBag bag) {
+    bool error = false;
+    bool multiple = false;
+    bool single = false;
+    QString hostWords;
+
+    if (const auto lines = DisplayText::lines(display)) {
+        // The host's error display: the echo, a blank line and one line of text.
+        if (lines->size() == 3 && lines->at(1).isEmpty() && !lines->at(2).trimmed().isEmpty()) {
+            error = true;
+            hostWords = lines->at(2).trimmed();
+        } else {
+            for (qsizetype i = 0; i < lines->size() && !multiple && !single; ++i) {
+                const QString heading = words(lines->at(i));
+                if (heading == DisplayText::PriceLineHeadingWords) {
+                    for (qsizetype j = i + 1; j < lines->size() && !multiple; ++j)
+                        multiple = isPriceLineRow(lines->at(j));
+                } else if (heading == DisplayText::FareQuoteHeadingWords) {
+                    single = true;
+                }
+            }
+        }
+    }
+
+    bag.Add(QStringLiteral("blnKeyErrorDisplay"), error);
+    bag.Add(QStringLiteral("blnKeyMultipleFareDisplay"), multiple);
+    bag.Add(QStringLiteral("blnKeyDisplay"), single);
+
+    // Record why the pricing cannot go on, so that the agent reads the reason rather than a general error.
+    try {
+        if (error)
+            m_services.RaiseError(LibraryErrors::HostErrorDisplay, kTitle, hostWords);
+        if (!multiple && !single)
+            m_services.RaiseError(LibraryErrors::BadDisplay, kTitle,
+                                  QStringLiteral("The host's answer to the pricing command could not be read."));
+    } catch (const ScriptError &) {
+        // Parse only records the error; Main raises it.
+    }
+    return bag;
+}
+
+QString PricingDisplayParser::BuildCommand(const ResultBag &bag) {
+    return FareQuoteDisplayParser(m_services).BuildCommand(bag);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "hostsim/Scenario.h"
+
+#include <QList>
+#include <QString>
+
+// The screens of the simulated host, in the layouts of docs/host-displays.md.
+namespace HostScreens {
+
+// The echo, a blank line and the host's words.
+QString errorDisplay(const QString &command, const QString &text);
+
+// The fare quote of one price line (also the answer to a pricing that finds one fare).
+QString fareQuote(const QString &command, int priceLineNumber, const PriceLine &line, const QList<int> &passengers);
+
+// The numbered price lines of a pricing that finds several fares.
+struct ListedLine {
+    const PriceLine *line = nullptr;
+    QList<int> passengers;
+};
+QString priceLineList(const QString &command, const QList<ListedLine> &lines);
+
+// The booking display, read through the terminal link.
+QString booking(const Scenario &scenario);
+
+// Passenger numbers as a relation: 1,2,3 gives "1-3", 1,3 gives "1,3".
+QString relation(QList<int> numbers);
+
+} // namespace HostScreens

@@ -1,0 +1,225 @@
+// GetCityCode: the table in CityCodes.ini first, the host's city decode for codes it does not hold, and the
+// table growing by the host's answers without disturbing what a person wrote into it.
+
+#include "fare/ErrorConstants.h"
+#include "hostlib/LibraryErrors.h"
+#include "hostsim/SimulatedHostLink.h"
+#include "tests/support/ScriptFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+QString answer(const QString &airport, const QString &city) {
+    return QStringLiteral("CTY %1\nAIRPORT %1  CITY %2\n").arg(airport, city);
+}
+
+const QByteArray kHandWritten = "\xEF\xBB\xBF; Airport to city codes. Keep this file in the program folder.\r\n"
+                                "# Maintained by the office; the tool adds what the host tells it.\r\n"
+                                "[Settings]\r\n"
+                                "Owner = Travel One\r\n"
+                                "\r\n"
+                                "[AIRPORTS]\r\n"
+                                "; Oslo\r\n"
+                                "osl = OSL\r\n"
+                                "LGW =\r\n"
+                                "\r\n"
+                                "; end of the table\r\n"
+                                "[Later]\r\n"
+                                "X=Y\r\n";
+
+} // namespace
+
+class TestCityCodes : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScriptFixture> fx;
+
+    QString path() const { return fx->folder.filePath(QStringLiteral("CityCodes.ini")); }
+    void writeFile(const QByteArray &bytes) {
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray fileBytes() const {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The code of the failure a call raised; 0 when it did not fail.
+    template <class Body> qint32 failureCode(Body body) {
+        try {
+            body();
+        } catch (const ScriptError &e) {
+            return e.code();
+        }
+        return 0;
+    }
+
+private slots:
+    void init() {
+        fx = std::make_unique<ScriptFixture>();
+        QVERIFY(fx->folder.isValid());
+    }
+    void cleanup() {
+        QFile::setPermissions(fx->folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        fx.reset();
+    }
+
+    void fileEntryAnswersWithoutHost() {
+        writeFile("[Airports]\nLHR=XXX\n");
+        Common &common = fx->startWithHostObjects();
+        // An entry in the file wins, right or wrong, and is returned as written.
+        QCOMPARE(common.GetCityCode(QStringLiteral("LHR")), QStringLiteral("XXX"));
+        QVERIFY(fx->script->commands.isEmpty());
+    }
+
+    void sectionAndKeyMatchWithoutRegardToCase() {
+        writeFile(kHandWritten);
+        Common &common = fx->startWithHostObjects();
+        QCOMPARE(common.GetCityCode(QStringLiteral("OSL")), QStringLiteral("OSL"));
+        QVERIFY(fx->script->commands.isEmpty());
+    }
+
+    void hostAnswerIsReturnedWrittenAndReused() {
+        fx->script->answers.insert(QStringLiteral("CTY LHR"), answer(QStringLiteral("LHR"), QStringLiteral("LON")));
+        Common &common = fx->startWithHostObjects();
+        QCOMPARE(common.GetCityCode(QStringLiteral("LHR")), QStringLiteral("LON"));
+        QCOMPARE(fx->script->commands, QStringList{QStringLiteral("CTY LHR")});
+        QCOMPARE(common.GetCityCode(QStringLiteral("LHR")), QStringLiteral("LON"));
+        QCOMPARE(fx->script->commands.size(), 1);
+#ifndef Q_OS_WIN
+        QCOMPARE(fileBytes(), QByteArray("[Airports]\nLHR=LON\n"));
+#endif
+    }
+
+    void unusableAnswerGivesEmptyAndWritesNothing_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("error display") << "CTY LHR\n\nUNKNOWN AIRPORT CODE\n";
+        QTest::newRow("answer for another airport") << answer(QStringLiteral("LGW"), QStringLiteral("LON"));
+        QTest::newRow("line break in the city") << "CTY LHR\nAIRPORT LHR  CITY LO\nN\n";
+        QTest::newRow("= in the city") << answer(QStringLiteral("LHR"), QStringLiteral("L=N"));
+        QTest::newRow("section in the city") << answer(QStringLiteral("LHR"), QStringLiteral("[A]"));
+        QTest::newRow("empty") << "";
+    }
+    void unusableAnswerGivesEmptyAndWritesNothing() {
+        QFETCH(QString, reply);
+        writeFile(kHandWritten);
+        fx->script->answers.insert(QStringLiteral("CTY LHR"), reply);
+        Common &common = fx->startWithHostObjects();
+        QCOMPARE(common.GetCityCode(QStringLiteral("LHR")), QString());
+        QCOMPARE(fx->script->commands.size(), 1);
+        QCOMPARE(fileBytes(), kHandWritten);
+    }
+
+    void noTerminalNoHost() {
+        Common &common = fx->startWithHostObjects();
+        common.objTerminal.reset();
+        QCOMPARE(common.GetCityCode(QStringLiteral("LHR")), QString());
+        QVERIFY(fx->script->commands.isEmpty());
+        QVERIFY(!QFile::exists(path()));
+    }
+
+    void emptyValueCountsAsMissingAndIsFilledInPlace() {
+        writeFile(kHandWritten);
+        fx->script->answers.insert(QStringLiteral("CTY LGW"), answer(QStringLiteral("LGW"), QStringLiteral("LON")));
+        Common &common = fx->startWithHostObjects();
+        QCOMPARE(common.GetCityCode(QStringLiteral("LGW")), QStringLiteral("LON"));
+        QByteArray expected = kHandWritten;
+        expected.replace("LGW =\r\n", "LGW =LON\r\n");
+        QCOMPARE(fileBytes(), expected);
+    }
+
+    void handWrittenFileKeepsEveryByte() {
+        writeFile(kHandWritten);
+        fx->script->answers.insert(QStringLiteral("CTY LHR"), answer(QStringLiteral("LHR"), QStringLiteral("LON")));
+        Common &common = fx->startWithHostObjects();
+        QCOMPARE(common.GetCityCode(QStringLiteral("LHR")), QStringLiteral("LON"));
+        // Byte-order mark, comments, order, other sections and CR LF stay; the new entry follows the section's last.
+        QByteArray expected = kHandWritten;
+        expected.replace("LGW =\r\n", "LGW =\r\nLHR=LON\r\n");
+        QCOMPARE(fileBytes(), expected);
+        QCOMPARE(common.GetCityCode(QStringLiteral("lhr")), QStringLiteral("LON"));
+        QCOMPARE(fx->script->commands.size(), 1);
+    }
+
+    void readOnlyFolderStillAnswers() {
+        writeFile(kHandWritten);
+        QVERIFY(QFile::setPermissions(fx->folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+        fx->script->answers.insert(QStringLiteral("CTY LHR"), answer(QStringLiteral("LHR"), QStringLiteral("LON")));
+        Common &common = fx->startWithHostObjects();
+        QCOMPARE(common.GetCityCode(QStringLiteral("LHR")), QStringLiteral("LON"));
+        QCOMPARE(common.objServices->ErrorNumber(), 0);
+        QCOMPARE(fileBytes(), kHandWritten);
+        // The table did not grow, so the next lookup asks again, and still answers.
+        QCOMPARE(common.GetCityCode(QStringLiteral("LHR")), QStringLiteral("LON"));
+        QCOMPARE(fx->script->commands.size(), 2);
+    }
+
+    void readOnlyFolderWithoutFile() {
+        QVERIFY(QFile::setPermissions(fx->folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+        fx->script->answers.insert(QStringLiteral("CTY LHR"), answer(QStringLiteral("LHR"), QStringLiteral("LON")));
+        Common &common = fx->startWithHostObjects();
+        QCOMPARE(common.GetCityCode(QStringLiteral("LHR")), QStringLiteral("LON"));
+        QVERIFY(!QFile::exists(path()));
+    }
+
+    void hostileCodeIsNeverSentNorWritten_data() {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("line break") << "LH\nR";
+        QTest::newRow("second command") << "LHR\nFXP";
+        QTest::newRow("=") << "L=R";
+        QTest::newRow("section") << "[X]";
+        QTest::newRow("small letters") << "lhx";
+        QTest::newRow("four letters") << "LHRX";
+    }
+    void hostileCodeIsNeverSentNorWritten() {
+        QFETCH(QString, code);
+        writeFile(kHandWritten);
+        Common &common = fx->startWithHostObjects();
+        QCOMPARE(failureCode([&] { common.GetCityCode(code); }), LibraryErrors::BadRequest);
+        QVERIFY(fx->script->commands.isEmpty());
+        QCOMPARE(fileBytes(), kHandWritten);
+    }
+
+    void otherFailuresKeepTheirCode() {
+        // A file that cannot be read: the lookup's own code.
+        QVERIFY(QDir(fx->folder.path()).mkdir(QStringLiteral("CityCodes.ini")));
+        Common &common = fx->startWithHostObjects();
+        QCOMPARE(failureCode([&] { common.GetCityCode(QStringLiteral("LHR")); }), ErrorConstants::errGetCityCode);
+        QCOMPARE(common.objServices->ErrorNumber(), ErrorConstants::errGetCityCode);
+        QCOMPARE(common.objServices->ErrorText(), QStringLiteral("A general error has occurred."));
+    }
+
+    void linkFailureKeepsTheLibraryError() {
+        fx->script->open = false;
+        Common &common = fx->startWithHostObjects();
+        QCOMPARE(failureCode([&] { common.GetCityCode(QStringLiteral("LHR")); }), LibraryErrors::LinkFailed);
+    }
+
+    void simulatedHostDecodesFromItsTable() {
+        const QByteArray json = R"({"lastCommand": "FXP",
+            "booking": {"recordLocator": "ABC123", "passengers": ["TEST/A MR"], "segments": []},
+            "priceLines": [],
+            "cities": {"LHR": "LON", "BAD": "L=N"}})";
+        QString error;
+        auto scenario = Scenario::fromJson(json, QStringLiteral("test"), &error);
+        QVERIFY2(scenario, qPrintable(error));
+        auto host = std::make_shared<SimulatedHost>(std::move(*scenario));
+        fx->openLink = [host] { return std::make_unique<SimulatedHostLink>(host); };
+        Common &common = fx->startWithHostObjects();
+        QCOMPARE(common.GetCityCode(QStringLiteral("LHR")), QStringLiteral("LON"));
+        QCOMPARE(common.GetCityCode(QStringLiteral("XYZ")), QString());
+        QCOMPARE(common.GetCityCode(QStringLiteral("BAD")), QString());
+        QCOMPARE(common.GetCityCode(QStringLiteral("LHR")), QStringLiteral("LON"));
+        QCOMPARE(host->receivedCommands(),
+                 (QStringList{QStringLiteral("CTY LHR"), QStringLiteral("CTY XYZ"), QStringLiteral("CTY BAD")}));
+#ifndef Q_OS_WIN
+        QCOMPARE(fileBytes(), QByteArray("[Airports]\nLHR=LON\n"));
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCityCodes)
+#include "tst_citycodes.moc"

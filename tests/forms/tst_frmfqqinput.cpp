@@ -1,0 +1,438 @@
+#include "driver/MainModule.h"
+#include "fare/CommonConstants.h"
+#include "forms/Twips.h"
+#include "forms/WidgetFormHost.h"
+#include "hostlib/HostLink.h"
+#include "hostsim/SimulatedHostLink.h"
+#include "tests/support/ScriptFixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <memory>
+
+namespace {
+const QString kHelpText = QStringLiteral("Should contain only numeric values (1-99). Mandatory.");
+constexpr quint32 kLightYellow = 8454143;
+constexpr quint32 kWhite = 16777215;
+
+// The link to the simulated host, with a hook after each command (a terminal that goes away, say).
+class WatchedLink : public SimulatedHostLink {
+public:
+    WatchedLink(std::shared_ptr<SimulatedHost> host, const std::function<void(const QString &)> *afterSend)
+        : SimulatedHostLink(std::move(host)), m_afterSend(afterSend) {}
+    LinkReply sendCommand(const QString &command) override {
+        const LinkReply reply = SimulatedHostLink::sendCommand(command);
+        if (*m_afterSend)
+            (*m_afterSend)(command);
+        return reply;
+    }
+
+private:
+    const std::function<void(const QString &)> *m_afterSend;
+};
+} // namespace
+
+class TestFrmFQQinput : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<SimulatedHost> simulatedHost;
+    std::function<void(const QString &)> afterSend;
+    std::unique_ptr<ScriptFixture> fixture;
+    std::unique_ptr<WidgetFormHost> forms;
+    std::unique_ptr<MainModule> driver;
+
+    Common &common() { return *fixture->common; }
+    SimulatedHost &host() { return *simulatedHost; }
+    QStringList commands() { return host().receivedCommands(); }
+    frmFQQinput *dialog() const { return forms->priceLineDialog(); }
+    template <class T> T *control(const char *name) const {
+        return dialog() ? dialog()->findChild<T *>(QLatin1String(name)) : nullptr;
+    }
+    QLineEdit *box() const { return control<QLineEdit>("txtFareItem"); }
+    QPushButton *ok() const { return control<QPushButton>("cmdOK"); }
+
+    // Runs the script on the simulated host: Main, the pricing with several fares, the dialog shown and active.
+    void start() {
+        fixture->start();
+        forms = std::make_unique<WidgetFormHost>(common());
+        driver = std::make_unique<MainModule>(common(), *forms);
+        forms->setMainModule(driver.get());
+        driver->Main();
+        if (dialog()) {
+            dialog()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog()));
+        }
+    }
+
+    // Types into the box; '\b' stands for Backspace.
+    void type(const QString &keys) {
+        for (const QChar c : keys) {
+            if (c == QLatin1Char('\b'))
+                QTest::keyClick(box(), Qt::Key_Backspace);
+            else
+                QTest::keyClicks(box(), QString(c));
+        }
+    }
+
+    QStringList commandsAfterPricing() { return commands().mid(1); }
+
+private slots:
+    void init() {
+        // A family of three on two flights: the agent's FXP finds three price lines (adult, child, infant).
+        QString error;
+        auto scenario = Scenario::load(QStringLiteral("several-fares"), &error);
+        QVERIFY2(scenario, qPrintable(error));
+        simulatedHost = std::make_shared<SimulatedHost>(std::move(*scenario));
+        afterSend = nullptr;
+        fixture = std::make_unique<ScriptFixture>();
+        fixture->openLink = [this]() -> std::unique_ptr<HostLink> {
+            return std::make_unique<WatchedLink>(simulatedHost, &afterSend);
+        };
+    }
+    void cleanup() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        driver.reset();
+        forms.reset();
+        fixture.reset();
+    }
+
+    void atStart() {
+        start();
+        QVERIFY(dialog());
+        QVERIFY(dialog()->isVisible());
+        QCOMPARE(commands(), QStringList{QStringLiteral("FXP")});
+        QCOMPARE(common().fare.segmentUpperBound(), -1); // nothing extracted yet
+        QCOMPARE(dialog()->windowTitle(), QStringLiteral("Tarifix"));
+        QVERIFY(!(dialog()->windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint)));
+
+        QVERIFY(box()->hasFocus());
+        QCOMPARE(box()->text(), QString());
+        QCOMPARE(box()->maxLength(), 2);
+        QCOMPARE(dialog()->fareItemColour(), kLightYellow);
+        QVERIFY(!ok()->isEnabled());
+        QVERIFY(ok()->isDefault());
+        QCOMPARE(dialog()->statusText(), kHelpText);
+        QCOMPARE(control<QStatusBar>("staFQQinput")->currentMessage(), kHelpText);
+    }
+
+    void layoutInTwips() {
+        start();
+        QCOMPARE(dialog()->size(), QSize(Twips::toPixelsX(3315), Twips::toPixelsY(2550)));
+        const auto twips = [](int left, int top, int width, int height) {
+            return QRect(Twips::toPixelsX(left), Twips::toPixelsY(top), Twips::toPixelsX(width),
+                         Twips::toPixelsY(height));
+        };
+        auto *frame = control<QGroupBox>("frmFareItem");
+        QCOMPARE(frame->title(), QStringLiteral("Select Fare Item"));
+        QCOMPARE(frame->geometry(), twips(120, 120, 3015, 1455));
+        QCOMPARE(box()->parentWidget(), frame);
+        QCOMPARE(box()->geometry(), twips(1920, 600, 375, 375));
+        auto *label = control<QLabel>("lblFareItem");
+        QCOMPARE(label->parentWidget(), frame);
+        QCOMPARE(label->pos(), twips(555, 660, 0, 0).topLeft());
+        QCOMPARE(label->buddy(), box());
+        QCOMPARE(label->text().remove(QLatin1Char('&')), QStringLiteral("Price line number:"));
+        QCOMPARE(ok()->geometry(), twips(240, 1680, 1215, 375));
+        QCOMPARE(ok()->text(), QStringLiteral("OK"));
+        auto *cancel = control<QPushButton>("cmdCancel");
+        QCOMPARE(cancel->geometry(), twips(1800, 1680, 1215, 375));
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        QCOMPARE(control<QStatusBar>("staFQQinput")->geometry(), twips(0, 2175, 3315, 375));
+
+        // Tab order: box, OK, Cancel.
+        type(QStringLiteral("5"));
+        QTest::keyClick(box(), Qt::Key_Tab);
+        QVERIFY(ok()->hasFocus());
+        QTest::keyClick(ok(), Qt::Key_Tab);
+        QVERIFY(cancel->hasFocus());
+    }
+
+    void accessKeyGoesToTheBox() {
+        start();
+        QTest::keyClick(box(), Qt::Key_Tab); // OK is disabled: the focus goes to Cancel
+        QVERIFY(control<QPushButton>("cmdCancel")->hasFocus());
+        QTest::keyClick(dialog(), Qt::Key_P, Qt::AltModifier);
+        QVERIFY(box()->hasFocus());
+    }
+
+    void typing_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("5") << "5"
+                           << "5" << true;
+        QTest::newRow("5 Backspace") << "5\b"
+                                     << "" << false;
+        QTest::newRow("0") << "0"
+                           << "0" << false;
+        QTest::newRow("00") << "00"
+                            << "00" << false;
+        QTest::newRow("05") << "05"
+                            << "05" << true;
+        QTest::newRow("99") << "99"
+                            << "99" << true;
+        QTest::newRow("10") << "10"
+                            << "10" << true;
+        QTest::newRow("a letter") << "a"
+                                  << "" << false;
+        QTest::newRow("a point") << "."
+                                 << "" << false;
+        QTest::newRow("letter after a digit") << "5x"
+                                              << "5" << true;
+        QTest::newRow("blank and sign") << " +5-"
+                                        << "5" << true;
+        QTest::newRow("a third digit") << "123"
+                                       << "12" << true;
+        QTest::newRow("05 then Backspace") << "05\b"
+                                           << "0" << false;
+    }
+    void typing() {
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        start();
+        type(keys);
+        QCOMPARE(box()->text(), text);
+        QCOMPARE(ok()->isEnabled(), valid);
+        QCOMPARE(dialog()->fareItemColour(), valid ? kWhite : kLightYellow);
+        QCOMPARE(commands().size(), 1);
+    }
+
+    void pastedTextIsCheckedLikeTypedText_data() {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("leading blank") << " 5" << false;
+        QTest::newRow("point") << "5." << false;
+        QTest::newRow("plus") << "+5" << false;
+        QTest::newRow("letters") << "ab" << false;
+        QTest::newRow("digits") << "42" << true;
+    }
+    void pastedTextIsCheckedLikeTypedText() {
+        QFETCH(QString, pasted);
+        QFETCH(bool, valid);
+        start();
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(box(), Qt::Key_V, Qt::ControlModifier); // a typed Ctrl+V is discarded
+        QCOMPARE(box()->text(), QString());
+        box()->paste(); // the context menu's Paste types nothing
+        QCOMPARE(box()->text(), pasted);
+        QCOMPARE(ok()->isEnabled(), valid);
+        QCOMPARE(dialog()->fareItemColour(), valid ? kWhite : kLightYellow);
+        QTest::keyClick(box(), Qt::Key_Return);
+        QCOMPARE(commands().size(), valid ? 2 : 1);
+    }
+
+    void enterOnAnEmptyBoxDoesNothing() {
+        start();
+        QTest::keyClick(box(), Qt::Key_Return);
+        QTest::keyClick(box(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(commands().size(), 1);
+        QVERIFY(dialog()->isVisible());
+        QVERIFY(!common().scriptEnded);
+        QVERIFY(fixture->messages.shown.isEmpty());
+    }
+
+    void escEndsTheScript() {
+        start();
+        type(QStringLiteral("2"));
+        QTest::keyClick(box(), Qt::Key_Escape);
+        QVERIFY(common().scriptEnded);
+        QCOMPARE(fixture->programEnd.count, 1);
+        QVERIFY(!forms->anyFormLoaded());
+        QCOMPARE(commands().size(), 1); // nothing sent
+        QVERIFY(fixture->messages.shown.isEmpty());
+    }
+
+    void cancelAndClosingEndTheScript_data() {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("close box") << true;
+    }
+    void cancelAndClosingEndTheScript() {
+        QFETCH(bool, close);
+        start();
+        if (close)
+            dialog()->close();
+        else
+            QTest::mouseClick(control<QPushButton>("cmdCancel"), Qt::LeftButton);
+        QCOMPARE(fixture->programEnd.count, 1);
+        QVERIFY(!forms->anyFormLoaded());
+        QCOMPARE(commands().size(), 1);
+    }
+
+    void priceLine2OpensItsFareWithTheDialogHidden() {
+        start();
+        type(QStringLiteral("2"));
+        QPointer<frmFQQinput> dialogBefore = dialog();
+        QTest::keyClick(box(), Qt::Key_Return);
+
+        QCOMPARE(commandsAfterPricing(), QStringList{QStringLiteral("FQQ2")});
+        QVERIFY(fixture->messages.shown.isEmpty());
+        QVERIFY(!common().scriptEnded);
+        // Hidden, still loaded.
+        QCOMPARE(dialog(), dialogBefore.data());
+        QVERIFY(dialog());
+        QVERIFY(!dialog()->isVisible());
+        frmTTIinput *form = forms->fareUpdateForm();
+        QVERIFY(form);
+        QVERIFY(form->isVisible());
+        QCOMPARE(common().fare.strFare, QStringLiteral("NOK2170"));
+        QCOMPARE(common().fare.segmentUpperBound(), 2);
+        QCOMPARE(common().fare.astrTktDes.value(1), QStringLiteral("CH25")); // the child fare's designator
+        QCOMPARE(form->boxText(FareBox::Fare), QStringLiteral("NOK2170"));
+    }
+
+    void aWrongNumberIsReportedAndKept() {
+        start();
+        type(QStringLiteral("7"));
+        bool boxStillShown = false;
+        fixture->messages.onShow = [&](const RecordingPresenter::Shown &) {
+            boxStillShown = dialog() && dialog()->isVisible() && box()->text() == QLatin1String("7");
+            control<QPushButton>("cmdCancel")->setFocus(); // the message box takes the focus while open
+        };
+        QTest::keyClick(box(), Qt::Key_Return);
+
+        QCOMPARE(commandsAfterPricing(), QStringList{QStringLiteral("FQQ7")});
+        QCOMPARE(fixture->messages.shown.size(), 1);
+        const RecordingPresenter::Shown message = fixture->messages.shown.first();
+        QVERIFY(!message.scriptMessage); // a plain message box, not a script message with a code
+        QCOMPARE(message.title, QStringLiteral("Check sequence number"));
+        QCOMPARE(message.text, QStringLiteral("Price line number 7 is wrong!"));
+        QVERIFY(boxStillShown);
+
+        QVERIFY(!common().scriptEnded);
+        QVERIFY(dialog()->isVisible());
+        QVERIFY(!forms->fareUpdateForm());
+        QVERIFY(box()->hasFocus());
+        QCOMPARE(box()->text(), QStringLiteral("7"));
+        QVERIFY(ok()->isEnabled());
+        QCOMPARE(common().fare.segmentUpperBound(), -1);
+        QCOMPARE(common().objServices->ErrorNumber(), 0);
+    }
+
+    void aLeadingZeroIsPassedAsTyped() {
+        start();
+        type(QStringLiteral("05"));
+        QTest::mouseClick(ok(), Qt::LeftButton);
+        QCOMPARE(commandsAfterPricing(), QStringList{QStringLiteral("FQQ05")});
+        QCOMPARE(fixture->messages.shown.size(), 1);
+        QCOMPARE(fixture->messages.shown.first().text, QStringLiteral("Price line number 05 is wrong!"));
+    }
+
+    void twoOKsFirstWrong() {
+        start();
+        type(QStringLiteral("7"));
+        QTest::keyClick(box(), Qt::Key_Return);
+        QCOMPARE(common().fare.segmentUpperBound(), -1);
+        QCOMPARE(common().fare.strFare, QString());
+        QVERIFY(box()->hasFocus());
+
+        type(QStringLiteral("\b2"));
+        QTest::keyClick(box(), Qt::Key_Return);
+        QCOMPARE(commandsAfterPricing(), (QStringList{QStringLiteral("FQQ7"), QStringLiteral("FQQ2")}));
+        QCOMPARE(fixture->messages.shown.size(), 1);
+        QCOMPARE(common().fare.strFare, QStringLiteral("NOK2170"));
+        QCOMPARE(common().fare.segmentUpperBound(), 2);
+        QVERIFY(!dialog()->isVisible());
+        QVERIFY(forms->fareUpdateForm());
+    }
+
+    void aFailingHostEndsTheScriptWithTheLibrarysError() {
+        start();
+        host().setOnline(false); // the terminal goes away before the fare-quote command
+        type(QStringLiteral("2"));
+        QTest::keyClick(box(), Qt::Key_Return);
+        QCOMPARE(fixture->messages.shown.size(), 1);
+        const RecordingPresenter::Shown message = fixture->messages.shown.first();
+        QVERIFY(message.scriptMessage);
+        QCOMPARE(message.code, 9002); // the link's own error, kept through the price line selection
+        QVERIFY(message.text.endsWith(QStringLiteral("\rThe script will terminate.")));
+        QCOMPARE(fixture->programEnd.count, 1);
+        QVERIFY(!forms->anyFormLoaded());
+    }
+
+    void f1ShowsHelpOncePerRelease() {
+        start();
+        QTest::keyClick(box(), Qt::Key_F1);
+        QCOMPARE(fixture->help.topics, QStringList{QStringLiteral("frmFQQinput")});
+        QTest::keyClick(box(), Qt::Key_F1, Qt::ShiftModifier | Qt::ControlModifier);
+        QCOMPARE(fixture->help.topics.size(), 2);
+
+        // Anywhere on the dialog: on the Cancel button and on the form itself.
+        auto *cancel = control<QPushButton>("cmdCancel");
+        cancel->setFocus();
+        QTest::keyClick(cancel, Qt::Key_F1);
+        QTest::keyClick(dialog(), Qt::Key_F1);
+        QCOMPARE(fixture->help.topics.size(), 4);
+
+        // A press alone shows nothing; a held key's repeated releases do not count.
+        QTest::keyPress(box(), Qt::Key_F1);
+        QCOMPARE(fixture->help.topics.size(), 4);
+        QKeyEvent repeated(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(box(), &repeated);
+        QCOMPARE(fixture->help.topics.size(), 4);
+        QTest::keyRelease(box(), Qt::Key_F1);
+        QCOMPARE(fixture->help.topics.size(), 5);
+
+        QTest::keyClick(box(), Qt::Key_F2);
+        QCOMPARE(fixture->help.topics.size(), 5);
+        QCOMPARE(box()->text(), QString());
+    }
+
+    void leavingTheBoxEmptiesTheStatusBar() {
+        start();
+        QCOMPARE(dialog()->statusText(), kHelpText);
+        QTest::keyClick(box(), Qt::Key_Tab);
+        QVERIFY(!box()->hasFocus());
+        QCOMPARE(dialog()->statusText(), QString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(box()->hasFocus());
+        QCOMPARE(dialog()->statusText(), kHelpText);
+    }
+
+    void endScriptWithTheHiddenDialogLoadedEndsOnce() {
+        start();
+        type(QStringLiteral("2"));
+        QTest::keyClick(box(), Qt::Key_Return);
+        QVERIFY(forms->fareUpdateForm());
+        QVERIFY(dialog());
+        QVERIFY(!dialog()->isVisible());
+        QPointer<frmFQQinput> hidden = dialog();
+        QPointer<frmTTIinput> form = forms->fareUpdateForm();
+
+        // Closing the fare update form: its unload handler ends the script, which unloads both forms.
+        form->close();
+        QCOMPARE(fixture->programEnd.count, 1);
+        QVERIFY(common().scriptEnded);
+        QVERIFY(!forms->anyFormLoaded());
+        QCOMPARE(commandsAfterPricing(), QStringList{QStringLiteral("FQQ2")});
+        QVERIFY(fixture->messages.shown.isEmpty());
+
+        // The hidden dialog is gone once the deferred deletions run; nothing else ends the program again.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!hidden);
+        QVERIFY(!form);
+        driver->EndScript();
+        QCOMPARE(fixture->programEnd.count, 1);
+    }
+
+    void aClosedTerminalEndsTheScriptAtLoad() {
+        // The terminal goes away right after answering the pricing: the dialog must not be shown.
+        afterSend = [this](const QString &) { host().setOnline(false); };
+        start();
+        QCOMPARE(fixture->programEnd.count, 1);
+        QVERIFY(common().scriptEnded);
+        QVERIFY(!forms->anyFormLoaded());
+        QVERIFY(fixture->messages.shown.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestFrmFQQinput)
+#include "tst_frmfqqinput.moc"

@@ -1,0 +1,278 @@
+#include "hostlib/HostTerminal.h"
+#include "hostlib/LibraryErrors.h"
+#include "hostlib/LocalSocketLink.h"
+#include "hostlib/ScriptServices.h"
+#include "tests/support/Recorders.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMutex>
+#include <QSemaphore>
+#include <QTest>
+#include <QThread>
+#include <QtEndian>
+#include <atomic>
+#include <functional>
+
+namespace {
+
+// A terminal on the other end of the socket, run in its own thread with blocking socket calls, so that the link's
+// blocking calls on the test thread never wait for the test's own event loop.
+class FakeTerminal : public QThread {
+public:
+    // What the terminal does with a request: the raw bytes it writes back (framing included), or nothing to stay
+    // silent; `close` set makes it drop the connection instead.
+    struct Answer {
+        QByteArray bytes;
+        bool close = false;
+    };
+    using Behaviour = std::function<Answer(const QJsonObject &request)>;
+
+    FakeTerminal(const QString &name, Behaviour behaviour) : m_name(name), m_behaviour(std::move(behaviour)) {
+        start();
+        m_ready.acquire();
+    }
+    ~FakeTerminal() override {
+        m_stop = true;
+        wait();
+    }
+
+    static QByteArray frame(const QByteArray &body) {
+        QByteArray bytes(4, '\0');
+        qToBigEndian<quint32>(quint32(body.size()), bytes.data());
+        return bytes + body;
+    }
+    // The ordinary reply to a request: ok with a text.
+    static Answer reply(const QJsonObject &request, const QString &text) {
+        const QJsonObject object{{QStringLiteral("id"), request.value(QStringLiteral("id"))},
+                                 {QStringLiteral("ok"), true},
+                                 {QStringLiteral("text"), text}};
+        return {frame(QJsonDocument(object).toJson(QJsonDocument::Compact))};
+    }
+
+    QList<QJsonObject> requests() const {
+        QMutexLocker lock(&m_mutex);
+        return m_requests;
+    }
+
+protected:
+    void run() override {
+        QLocalServer::removeServer(m_name);
+        QLocalServer server;
+        const bool listening = server.listen(m_name);
+        m_ready.release();
+        if (!listening)
+            return;
+        while (!m_stop && !server.waitForNewConnection(50)) {
+        }
+        QLocalSocket *socket = server.nextPendingConnection();
+        if (!socket)
+            return;
+        QByteArray buffer;
+        while (!m_stop && socket->state() == QLocalSocket::ConnectedState) {
+            socket->waitForReadyRead(50);
+            buffer += socket->readAll();
+            if (buffer.size() < 4)
+                continue;
+            const quint32 length = qFromBigEndian<quint32>(buffer.constData());
+            if (buffer.size() < qsizetype(4 + length))
+                continue;
+            const QJsonObject request = QJsonDocument::fromJson(buffer.mid(4, length)).object();
+            buffer.remove(0, 4 + length);
+            {
+                QMutexLocker lock(&m_mutex);
+                m_requests.append(request);
+            }
+            const Answer answer = m_behaviour(request);
+            if (answer.close) {
+                socket->disconnectFromServer();
+                break;
+            }
+            socket->write(answer.bytes);
+            while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(1000)) {
+            }
+        }
+        delete socket;
+    }
+
+private:
+    QString m_name;
+    Behaviour m_behaviour;
+    QSemaphore m_ready;
+    std::atomic<bool> m_stop = false;
+    mutable QMutex m_mutex;
+    QList<QJsonObject> m_requests;
+};
+
+QString uniqueName() {
+    static int counter = 0;
+    return QStringLiteral("tarifix-link-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+}
+
+// A terminal that answers like a real one: the last command, host displays, the booking.
+FakeTerminal::Answer terminalAnswer(const QJsonObject &request) {
+    const QString op = request.value(QStringLiteral("op")).toString();
+    if (op == QLatin1String("lastCommand"))
+        return FakeTerminal::reply(request, QStringLiteral("fxp/s3-5"));
+    if (op == QLatin1String("booking"))
+        return FakeTerminal::reply(request, QStringLiteral("BOOKING 7XK4QP\n"));
+    if (op == QLatin1String("refresh"))
+        return FakeTerminal::reply(request, QString());
+    const QString command = request.value(QStringLiteral("command")).toString();
+    // A display of two pages: the first ends with the more-pages line.
+    if (command == QLatin1String("FXP"))
+        return FakeTerminal::reply(request, QStringLiteral("FXP\r\n\r\nPAGE ONE\r\n)\r\n"));
+    if (command == QLatin1String("MD"))
+        return FakeTerminal::reply(request, QStringLiteral("PAGE TWO\r\n"));
+    return FakeTerminal::reply(request, command + QStringLiteral("\n\nINVALID FORMAT\n"));
+}
+
+constexpr int kShortWait = 300;
+
+} // namespace
+
+class TestLocalSocketLink : public QObject {
+    Q_OBJECT
+
+private slots:
+    void exchangesRequestsAndReplies() {
+        const QString name = uniqueName();
+        FakeTerminal terminal(name, terminalAnswer);
+        LocalSocketLink link(name, 5000);
+        QVERIFY(link.isOpen());
+
+        const LinkReply last = link.lastCommand();
+        QVERIFY(last.ok);
+        QCOMPARE(last.text, QStringLiteral("fxp/s3-5"));
+        const LinkReply answer = link.sendCommand(QStringLiteral("FQQ2"));
+        QVERIFY(answer.ok);
+        QCOMPARE(answer.text, QStringLiteral("FQQ2\n\nINVALID FORMAT\n"));
+        QVERIFY(link.refresh().ok);
+        QCOMPARE(link.bookingDisplay().text, QStringLiteral("BOOKING 7XK4QP\n"));
+
+        const QList<QJsonObject> requests = terminal.requests();
+        QCOMPARE(requests.size(), 4);
+        QStringList ops;
+        for (qsizetype i = 0; i < requests.size(); ++i) {
+            ops << requests.at(i).value(QStringLiteral("op")).toString();
+            QCOMPARE(requests.at(i).value(QStringLiteral("id")).toInt(), int(i + 1));
+        }
+        QCOMPARE(ops, (QStringList{"lastCommand", "send", "refresh", "booking"}));
+        QCOMPARE(requests.at(1).value(QStringLiteral("command")).toString(), QStringLiteral("FQQ2"));
+        QVERIFY(!requests.at(0).contains(QStringLiteral("command")));
+    }
+
+    void collectsFurtherPages() {
+        const QString name = uniqueName();
+        FakeTerminal terminal(name, terminalAnswer);
+        LocalSocketLink link(name, 5000);
+        const LinkReply answer = link.sendCommand(QStringLiteral("FXP"));
+        QVERIFY(answer.ok);
+        QCOMPARE(answer.text, QStringLiteral("FXP\r\n\r\nPAGE ONE\nPAGE TWO\r\n"));
+        const QList<QJsonObject> requests = terminal.requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(1).value(QStringLiteral("command")).toString(), QStringLiteral("MD"));
+    }
+
+    void refusedRequestKeepsTheLinkOpen() {
+        const QString name = uniqueName();
+        FakeTerminal terminal(name, [](const QJsonObject &request) -> FakeTerminal::Answer {
+            if (request.value(QStringLiteral("op")).toString() == QLatin1String("refresh"))
+                return FakeTerminal::reply(request, QString());
+            const QJsonObject object{{QStringLiteral("id"), request.value(QStringLiteral("id"))},
+                                     {QStringLiteral("ok"), false},
+                                     {QStringLiteral("error"), QStringLiteral("HOST SESSION NOT SIGNED IN")}};
+            return {FakeTerminal::frame(QJsonDocument(object).toJson())};
+        });
+        LocalSocketLink link(name, 5000);
+        const LinkReply refused = link.sendCommand(QStringLiteral("FXP"));
+        QVERIFY(!refused.ok);
+        QCOMPARE(refused.errorCode, LibraryErrors::LinkFailed);
+        QCOMPARE(refused.error,
+                 QStringLiteral("The terminal could not carry out the request: HOST SESSION NOT SIGNED IN"));
+        QVERIFY(link.isOpen());
+        QVERIFY(link.refresh().ok);
+    }
+
+    void failsOnABrokenPeer_data() {
+        QTest::addColumn<int>("behaviour");
+        QTest::addColumn<qint32>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no terminal") << 0 << LibraryErrors::LinkFailed << "The terminal cannot be reached";
+        QTest::newRow("closes the link") << 1 << LibraryErrors::LinkFailed << "The terminal closed the link";
+        QTest::newRow("silent") << 2 << LibraryErrors::LinkTimeout << "The terminal did not answer within 0.3 seconds.";
+        QTest::newRow("half a reply") << 3 << LibraryErrors::LinkTimeout << "The terminal did not answer";
+        QTest::newRow("too large") << 4 << LibraryErrors::LinkFailed << "The terminal's answer is too large";
+        QTest::newRow("not JSON") << 5 << LibraryErrors::LinkFailed << "The terminal's answer could not be read.";
+        QTest::newRow("no ok") << 6 << LibraryErrors::LinkFailed << "The terminal's answer could not be read.";
+        QTest::newRow("text not a text") << 7 << LibraryErrors::LinkFailed
+                                         << "The terminal's answer could not be read.";
+        QTest::newRow("another id") << 8 << LibraryErrors::LinkFailed << "The terminal answered another request.";
+    }
+    void failsOnABrokenPeer() {
+        QFETCH(int, behaviour);
+        QFETCH(qint32, code);
+        QFETCH(QString, text);
+        const QString name = uniqueName();
+        const auto json = [](const QJsonObject &object) {
+            return FakeTerminal::frame(QJsonDocument(object).toJson(QJsonDocument::Compact));
+        };
+        std::unique_ptr<FakeTerminal> terminal;
+        if (behaviour > 0) {
+            terminal = std::make_unique<FakeTerminal>(name, [&](const QJsonObject &request) -> FakeTerminal::Answer {
+                const QJsonValue id = request.value(QStringLiteral("id"));
+                switch (behaviour) {
+                case 1:
+                    return {{}, true};
+                case 2:
+                    return {};
+                case 3:
+                    return {FakeTerminal::reply(request, QStringLiteral("FXP")).bytes.chopped(3)};
+                case 4:
+                    return {FakeTerminal::frame(QByteArray(64, 'x')).replace(0, 4, QByteArray("\x10\x00\x00\x00", 4))};
+                case 5:
+                    return {FakeTerminal::frame("<html>not json</html>")};
+                case 6:
+                    return {json({{QStringLiteral("id"), id}, {QStringLiteral("text"), QStringLiteral("X")}})};
+                case 7:
+                    return {
+                        json({{QStringLiteral("id"), id}, {QStringLiteral("ok"), true}, {QStringLiteral("text"), 7}})};
+                default:
+                    return {json({{QStringLiteral("id"), id.toInt() + 1}, {QStringLiteral("ok"), true}})};
+                }
+            });
+        }
+        LocalSocketLink link(name, kShortWait);
+        const LinkReply first = link.sendCommand(QStringLiteral("FXP"));
+        QVERIFY(!first.ok);
+        QCOMPARE(first.errorCode, code);
+        QVERIFY2(first.error.startsWith(text), qPrintable(first.error));
+        // Closed for good: every later call fails at once with the same error.
+        QVERIFY(!link.isOpen());
+        const LinkReply again = link.lastCommand();
+        QVERIFY(!again.ok);
+        QCOMPARE(again.errorCode, code);
+        QCOMPARE(again.error, first.error);
+        if (terminal)
+            QCOMPARE(terminal->requests().size(), behaviour == 0 ? 0 : 1);
+    }
+
+    void terminalRecordsTheLinksErrorAndFails() {
+        const QString name = uniqueName();
+        FakeTerminal silent(name, [](const QJsonObject &) { return FakeTerminal::Answer{}; });
+        RecordingPresenter presenter;
+        ScriptServices services(presenter);
+        HostTerminal terminal(services, std::make_unique<LocalSocketLink>(name, kShortWait));
+        QVERIFY_THROWS_EXCEPTION(ScriptError, terminal.SendCommand(QStringLiteral("FXP")));
+        QCOMPARE(services.ErrorNumber(), LibraryErrors::LinkTimeout);
+        QCOMPARE(services.ErrorTitle(), QStringLiteral("Tarifix"));
+        QCOMPARE(services.ErrorText(), QStringLiteral("The terminal did not answer within 0.3 seconds."));
+        QVERIFY(!terminal.IsOpen());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalSocketLink)
+#include "tst_localsocketlink.moc"
