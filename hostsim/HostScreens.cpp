@@ -1,3 +1,4 @@
+#include "hostlib/DisplayText.h"
 #include "hostsim/HostScreens.h"
 
 #include <QStringList>
@@ -91,13 +92,20 @@ QString relation(QList<int> numbers) {
     return parts.join(QLatin1Char(','));
 }
 
+QString echo(const QString &command) {
+    QString line = command.left(DisplayText::LineWidth);
+    while (line.endsWith(QLatin1Char(' ')))
+        line.chop(1);
+    return line;
+}
+
 QString errorDisplay(const QString &command, const QString &text) {
-    return command + QStringLiteral("\n\n") + text + QLatin1Char('\n');
+    return echo(command) + QStringLiteral("\n\n") + text + QLatin1Char('\n');
 }
 
 QString fareQuote(const QString &command, int priceLineNumber, const PriceLine &line, const QList<int> &passengers) {
     QStringList out;
-    out << command << QString();
+    out << echo(command) << QString();
     QString info = QStringLiteral("PRICE LINE %1   PAX %2 %3")
                        .arg(priceLineNumber, 2, 10, QLatin1Char('0'))
                        .arg(left(relation(passengers), 5), line.ptc);
@@ -127,7 +135,7 @@ QString fareQuote(const QString &command, int priceLineNumber, const PriceLine &
 
 QString priceLineList(const QString &command, const QList<ListedLine> &lines) {
     QStringList out;
-    out << command << QString() << kPriceLineHeading;
+    out << echo(command) << QString() << kPriceLineHeading;
     int number = 0;
     for (const ListedLine &listed : lines) {
         const PriceLine &line = *listed.line;

@@ -8,6 +8,10 @@
 // The screens of the simulated host, in the layouts of docs/host-displays.md.
 namespace HostScreens {
 
+// The first line of an answer: the command as the host echoes it, cut to the width of a line and without
+// trailing blanks, so that even an over-long command gives a readable display.
+QString echo(const QString &command);
+
 // The echo, a blank line and the host's words.
 QString errorDisplay(const QString &command, const QString &text);
 

@@ -1,6 +1,8 @@
 #include "hostsim/Scenario.h"
 
 #include "hostlib/DisplayText.h"
+#include "hostsim/CityDecodeDesk.h"
+#include "hostsim/StoredFareDesk.h"
 
 #include <QDir>
 #include <QFile>
@@ -404,6 +406,12 @@ std::optional<Scenario> Scenario::fromJson(const QByteArray &json, const QString
                        .arg(it.key()));
         s.errors.insert(it.key(), text);
     }
+
+    // The desks that answer the stored-fare and city commands check their own sections.
+    QString deskFault;
+    if (r.ok() && (!StoredFareDesk::CheckScenarioSection(root, &deskFault) ||
+                   !CityDecodeDesk::CheckScenarioSection(root, &deskFault)))
+        r.fail(where, deskFault);
 
     if (!r.ok()) {
         *error = QStringLiteral("The scenario \"%1\" is malformed: %2.").arg(origin, fault);

@@ -73,13 +73,6 @@ bool isName(QChar c) {
     return c >= QLatin1Char('A') && c <= QLatin1Char('Z');
 }
 
-QString echoOf(const QString &command) {
-    QString echo = command.left(DisplayText::LineWidth);
-    while (echo.endsWith(QLatin1Char(' ')))
-        echo.chop(1);
-    return echo;
-}
-
 // A logical line of a display cut into lines of at most 64 characters; continuation lines start with ">".
 QStringList wrapped(const QString &line) {
     QStringList out{line.left(DisplayText::LineWidth)};
@@ -418,7 +411,7 @@ bool StoredFareDesk::forcedRejection(int command) {
 }
 
 QString StoredFareDesk::answer(const QString &command) {
-    const QString echo = echoOf(command);
+    const QString echo = HostScreens::echo(command);
     const auto error = [&](const QString &text) { return HostScreens::errorDisplay(echo, text); };
 
     if (command.startsWith(QLatin1String("TQT")))

@@ -173,6 +173,12 @@ private slots:
         QTest::newRow("lower-case error text") << with([](QJsonObject &o) {
             o.insert(QStringLiteral("errors"), QJsonObject{{QStringLiteral("FXP"), QStringLiteral("no fare")}});
         }) << "upper-case line";
+        QTest::newRow("city table with a bad code") << with([](QJsonObject &o) {
+            o.insert(QStringLiteral("cities"), QJsonObject{{QStringLiteral("lhr"), QStringLiteral("LON")}});
+        }) << "\"cities\" must map airport codes";
+        QTest::newRow("stored-fare rejection of command 4") << with([](QJsonObject &o) {
+            o.insert(QStringLiteral("tti"), QJsonObject{{QStringLiteral("reject"), QJsonArray{4}}});
+        }) << "\"tti.reject\" must list command numbers 1 to 3";
     }
     void refusesAMalformedScenario() {
         QFETCH(QByteArray, json);
@@ -279,12 +285,14 @@ private slots:
         QTest::newRow("FX") << "FX";
         QTest::newRow("FXA") << "FXA";
         QTest::newRow("MD without pages") << "MD";
+        QTest::newRow("longer than a line") << QStringLiteral("X").repeated(70);
     }
     void unknownCommandsGetAnErrorDisplay() {
         QFETCH(QString, command);
         SimulatedHost host(bundled(QStringLiteral("sample")));
         const QString display = host.send(command);
-        QCOMPARE(display, command + QStringLiteral("\n\n") +
+        // The echo is cut to the width of a line, so that even an over-long command gives a readable display.
+        QCOMPARE(display, command.left(64) + QStringLiteral("\n\n") +
                               (command == QLatin1String("MD") ? QStringLiteral("NOTHING TO SCROLL")
                                                               : QStringLiteral("INVALID FORMAT")) +
                               QLatin1Char('\n'));
