@@ -25,8 +25,17 @@ QString HostTerminal::LastCommand() { return checked(m_services, m_link->lastCom
 
 QString HostTerminal::SendCommand(const QString &command) { return checked(m_services, m_link->sendCommand(command)); }
 
-void HostTerminal::Refresh() { checked(m_services, m_link->refresh()); }
+void HostTerminal::Refresh()
+{
+    m_booking.reset();
+    checked(m_services, m_link->refresh());
+}
 
-QString HostTerminal::BookingDisplay() { return checked(m_services, m_link->bookingDisplay()); }
+QString HostTerminal::BookingDisplay()
+{
+    if (!m_booking)
+        m_booking = checked(m_services, m_link->bookingDisplay());
+    return *m_booking;
+}
 
 bool HostTerminal::IsOpen() const { return m_link && m_link->isOpen(); }

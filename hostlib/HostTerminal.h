@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 class HostLink;
 class ScriptServices;
@@ -17,7 +18,8 @@ public:
     QString SendCommand(const QString &command);
     void Refresh();
 
-    // The booking display, for BookingReader.
+    // The booking display, for BookingReader. It is read through the link once and kept until the next Refresh,
+    // so that several readers of the same booking cost one round trip.
     QString BookingDisplay();
     bool IsOpen() const;
 
@@ -26,4 +28,5 @@ public:
 private:
     ScriptServices &m_services;
     std::unique_ptr<HostLink> m_link;
+    std::optional<QString> m_booking;
 };

@@ -52,9 +52,9 @@ private slots:
         QVERIFY(!run->ended());
         QVERIFY(run->fixture->messages.shown.isEmpty());
 
-        // The booking was read once per reader after one refresh; only the pricing went to the host.
+        // The booking was read once after one refresh, for both readers; only the pricing went to the host.
         QCOMPARE(run->host->refreshes(), 1);
-        QCOMPARE(run->host->bookingReads(), 2);
+        QCOMPARE(run->host->bookingReads(), 1);
         QCOMPARE(run->commands(), QStringList{QStringLiteral("FXP/S3-5/P1-2")});
 
         QCOMPARE(rows(), (QStringList{

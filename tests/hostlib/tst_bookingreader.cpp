@@ -90,9 +90,19 @@ private slots:
                                       {"4", "SK", "M", "CPH", "LHR", "501"},
                                       {"5", "BA", "M", "LHR", "OSL", "766"}};
         QCOMPARE(readAll(), expected);
-        // Each reader reads the display once; no host command is sent.
-        QCOMPARE(script->bookingReads, 2);
+        // The terminal reads the display once for both readers; no host command is sent.
+        QCOMPARE(script->bookingReads, 1);
         QVERIFY(script->commands.isEmpty());
+    }
+
+    void refreshReadsTheBookingAgain() {
+        script->booking = kSample;
+        QCOMPARE(readAll().size(), 3);
+        terminal->Refresh();
+        script->booking = kOpen;
+        const QList<Segment> segments = readAll();
+        QCOMPARE(script->bookingReads, 2);
+        QCOMPARE(segments.first().flight, QStringLiteral("1303"));
     }
 
     void readsOpenSegmentsAndSkipsArnk() {
@@ -189,7 +199,7 @@ private slots:
                     expected.append({QString::number(s.line), s.airline, s.bookingClass, s.board, s.off, s.flight});
             }
             QCOMPARE(readAll(), expected);
-            QCOMPARE(host->bookingReads(), 2);
+            QCOMPARE(host->bookingReads(), 1);
             QVERIFY(host->receivedCommands().isEmpty());
         }
     }
