@@ -2,4 +2,6 @@
 #include "hostlib/HostLink.h"
 #include "hostsim/DefaultLink.h"
 
-int main(int argc, char *argv[]) { return runTarifix(argc, argv, &openDefaultHostLink); }
+int main(int argc, char *argv[]) {
+    return runTarifix(argc, argv, &openDefaultHostLink);
+}

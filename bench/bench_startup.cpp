@@ -47,8 +47,7 @@ struct RunResult {
 };
 
 // One run of the script on a scenario; the program folder (for CityCodes.ini) is kept between runs.
-RunResult runOnce(const Scenario &scenario, const QString &programFolder)
-{
+RunResult runOnce(const Scenario &scenario, const QString &programFolder) {
     RunResult result;
     SilentPresenter messages;
     NoHelp help;
@@ -90,8 +89,7 @@ RunResult runOnce(const Scenario &scenario, const QString &programFolder)
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QElapsedTimer sinceStart;
     sinceStart.start();
     QApplication app(argc, argv);

@@ -30,9 +30,7 @@ public:
 
     // Runs an event handler's body so that no exception leaves it: a failure ends in ReportFailureAndEnd().
     // Does nothing once the script has ended.
-    template <class Body>
-    void RunEventHandler(Body &&body)
-    {
+    template <class Body> void RunEventHandler(Body &&body) {
         if (scriptEnded())
             return;
         try {

@@ -8,8 +8,7 @@ Common::Common(const ScriptEnvironment &environment) : keyHandler(*environment.h
 
 Common::~Common() = default;
 
-HostTerminal &Common::terminal()
-{
+HostTerminal &Common::terminal() {
     if (!objTerminal) {
         if (objServices)
             objServices->RaiseError();
@@ -18,7 +17,6 @@ HostTerminal &Common::terminal()
     return *objTerminal;
 }
 
-QString Common::cityCodesPath() const
-{
+QString Common::cityCodesPath() const {
     return QDir(m_environment.programFolder).filePath(QStringLiteral("CityCodes.ini"));
 }

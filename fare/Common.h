@@ -40,9 +40,7 @@ public:
 
     // Runs body under the standard error handler of procedure `code`. The services are looked up only when a
     // failure is handled: the body may have ended the script, and released them, meanwhile.
-    template <class Body>
-    auto Guard(qint32 code, Body &&body) -> decltype(body())
-    {
+    template <class Body> auto Guard(qint32 code, Body &&body) -> decltype(body()) {
         try {
             return body();
         } catch (...) {

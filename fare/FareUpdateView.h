@@ -42,6 +42,12 @@ public:
 };
 
 // Red, green and blue of a Windows colour value.
-inline int colourRed(quint32 colour) { return int(colour & 0xFF); }
-inline int colourGreen(quint32 colour) { return int((colour >> 8) & 0xFF); }
-inline int colourBlue(quint32 colour) { return int((colour >> 16) & 0xFF); }
+inline int colourRed(quint32 colour) {
+    return int(colour & 0xFF);
+}
+inline int colourGreen(quint32 colour) {
+    return int((colour >> 8) & 0xFF);
+}
+inline int colourBlue(quint32 colour) {
+    return int((colour >> 16) & 0xFF);
+}

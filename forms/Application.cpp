@@ -13,8 +13,7 @@
 namespace {
 class ApplicationEnd : public ProgramEnd {
 public:
-    void endProgram() override
-    {
+    void endProgram() override {
         ended = true;
         QCoreApplication::exit(0);
     }
@@ -22,8 +21,7 @@ public:
 };
 } // namespace
 
-int runTarifix(int argc, char *argv[], std::function<std::unique_ptr<HostLink>()> openLink)
-{
+int runTarifix(int argc, char *argv[], std::function<std::unique_ptr<HostLink>()> openLink) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarifix"));
     QApplication::setQuitOnLastWindowClosed(false); // the script ends itself, through EndScript

@@ -59,8 +59,7 @@ underlined.</td></tr>
 </table>)";
 } // namespace
 
-QString pageFor(const QString &formName)
-{
+QString pageFor(const QString &formName) {
     if (formName == QLatin1String("frmFQQinput"))
         return QString::fromUtf8(kPriceLinePage);
     return QString::fromUtf8(kFareUpdatePage);
@@ -68,8 +67,7 @@ QString pageFor(const QString &formName)
 
 } // namespace HelpWindow
 
-void HelpWindowPresenter::showHelp(const QString &topic)
-{
+void HelpWindowPresenter::showHelp(const QString &topic) {
     QDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(QStringLiteral("Tarifix Help"));
     auto *layout = new QVBoxLayout(&dialog);

@@ -5,24 +5,27 @@
 #include <cmath>
 
 namespace {
-double dpiX()
-{
+double dpiX() {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->logicalDotsPerInchX() : 96.0;
 }
-double dpiY()
-{
+double dpiY() {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->logicalDotsPerInchY() : 96.0;
 }
 } // namespace
 
 namespace Twips {
-int toPixelsX(int twips) { return int(std::lround(twips * dpiX() / 1440.0)); }
-int toPixelsY(int twips) { return int(std::lround(twips * dpiY() / 1440.0)); }
-int fromPixelsY(int pixels) { return int(std::lround(pixels * 1440.0 / dpiY())); }
-int screenHeight()
-{
+int toPixelsX(int twips) {
+    return int(std::lround(twips * dpiX() / 1440.0));
+}
+int toPixelsY(int twips) {
+    return int(std::lround(twips * dpiY() / 1440.0));
+}
+int fromPixelsY(int pixels) {
+    return int(std::lround(pixels * 1440.0 / dpiY()));
+}
+int screenHeight() {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? fromPixelsY(screen->availableGeometry().height()) : 0;
 }

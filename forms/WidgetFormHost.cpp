@@ -7,14 +7,12 @@
 
 #include <QCoreApplication>
 
-WidgetFormHost::~WidgetFormHost()
-{
+WidgetFormHost::~WidgetFormHost() {
     delete m_fqq.data();
     delete m_tti.data();
 }
 
-void WidgetFormHost::showPriceLineDialog()
-{
+void WidgetFormHost::showPriceLineDialog() {
     if (!m_fqq) {
         m_fqq = new frmFQQinput(m_common, *m_driver, *this);
         m_fqq->Form_Load();
@@ -24,8 +22,7 @@ void WidgetFormHost::showPriceLineDialog()
     m_fqq->show();
 }
 
-void WidgetFormHost::showFareUpdateForm()
-{
+void WidgetFormHost::showFareUpdateForm() {
     if (!m_tti) {
         m_tti = new frmTTIinput(m_common, *m_driver, *this);
         m_tti->Form_Load();
@@ -36,14 +33,12 @@ void WidgetFormHost::showFareUpdateForm()
     m_tti->activateWindow();
 }
 
-void WidgetFormHost::hidePriceLineDialog()
-{
+void WidgetFormHost::hidePriceLineDialog() {
     if (m_fqq)
         m_fqq->hide();
 }
 
-void WidgetFormHost::unloadPriceLineDialog()
-{
+void WidgetFormHost::unloadPriceLineDialog() {
     if (frmFQQinput *form = m_fqq.data()) {
         m_fqq.clear();
         form->unload();
@@ -51,8 +46,7 @@ void WidgetFormHost::unloadPriceLineDialog()
     }
 }
 
-void WidgetFormHost::unloadFareUpdateForm()
-{
+void WidgetFormHost::unloadFareUpdateForm() {
     if (frmTTIinput *form = m_tti.data()) {
         m_tti.clear();
         form->unload();
@@ -60,4 +54,6 @@ void WidgetFormHost::unloadFareUpdateForm()
     }
 }
 
-void WidgetFormHost::processEvents() { QCoreApplication::processEvents(); }
+void WidgetFormHost::processEvents() {
+    QCoreApplication::processEvents();
+}

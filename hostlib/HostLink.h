@@ -5,9 +5,9 @@
 // The answer of a link to one request: the text, or why there is none.
 struct LinkReply {
     bool ok = false;
-    QString text;        // the answer when ok
+    QString text;         // the answer when ok
     qint32 errorCode = 0; // LibraryErrors code when not ok
-    QString error;       // what happened, in words for the agent, when not ok
+    QString error;        // what happened, in words for the agent, when not ok
 
     static LinkReply success(const QString &text) { return {true, text, 0, {}}; }
     static LinkReply failure(qint32 code, const QString &why) { return {false, {}, code, why}; }

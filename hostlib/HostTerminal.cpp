@@ -6,8 +6,7 @@
 namespace {
 const QString kTitle = QStringLiteral("Tarifix");
 
-QString checked(ScriptServices &services, const LinkReply &reply)
-{
+QString checked(ScriptServices &services, const LinkReply &reply) {
     if (!reply.ok)
         services.RaiseError(reply.errorCode, kTitle, reply.error);
     return reply.text;
@@ -15,27 +14,29 @@ QString checked(ScriptServices &services, const LinkReply &reply)
 } // namespace
 
 HostTerminal::HostTerminal(ScriptServices &services, std::unique_ptr<HostLink> link)
-    : m_services(services), m_link(std::move(link))
-{
-}
+    : m_services(services), m_link(std::move(link)) {}
 
 HostTerminal::~HostTerminal() = default;
 
-QString HostTerminal::LastCommand() { return checked(m_services, m_link->lastCommand()); }
+QString HostTerminal::LastCommand() {
+    return checked(m_services, m_link->lastCommand());
+}
 
-QString HostTerminal::SendCommand(const QString &command) { return checked(m_services, m_link->sendCommand(command)); }
+QString HostTerminal::SendCommand(const QString &command) {
+    return checked(m_services, m_link->sendCommand(command));
+}
 
-void HostTerminal::Refresh()
-{
+void HostTerminal::Refresh() {
     m_booking.reset();
     checked(m_services, m_link->refresh());
 }
 
-QString HostTerminal::BookingDisplay()
-{
+QString HostTerminal::BookingDisplay() {
     if (!m_booking)
         m_booking = checked(m_services, m_link->bookingDisplay());
     return *m_booking;
 }
 
-bool HostTerminal::IsOpen() const { return m_link && m_link->isOpen(); }
+bool HostTerminal::IsOpen() const {
+    return m_link && m_link->isOpen();
+}

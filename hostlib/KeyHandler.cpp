@@ -2,4 +2,6 @@
 
 #include "hostlib/MessagePresenter.h"
 
-void KeyHandler::ShowHelp(const QString &formName) { m_presenter.showHelp(formName); }
+void KeyHandler::ShowHelp(const QString &formName) {
+    m_presenter.showHelp(formName);
+}

@@ -1,7 +1,6 @@
 #include "hostlib/ResultBag.h"
 
-void ResultBag::Add(const QString &key, const ResultItem &value)
-{
+void ResultBag::Add(const QString &key, const ResultItem &value) {
     for (auto &entry : m_items) {
         if (entry.first == key) {
             entry.second = value;
@@ -11,8 +10,7 @@ void ResultBag::Add(const QString &key, const ResultItem &value)
     m_items.append({key, value});
 }
 
-const ResultItem *ResultBag::Item(const QString &key) const
-{
+const ResultItem *ResultBag::Item(const QString &key) const {
     for (const auto &entry : m_items) {
         if (entry.first == key)
             return &entry.second;
@@ -20,8 +18,7 @@ const ResultItem *ResultBag::Item(const QString &key) const
     return nullptr;
 }
 
-QStringList ResultBag::Keys() const
-{
+QStringList ResultBag::Keys() const {
     QStringList keys;
     keys.reserve(m_items.size());
     for (const auto &entry : m_items)

@@ -2,16 +2,14 @@
 
 #include <stdexcept>
 
-QString ResultItem::Element(int index) const
-{
+QString ResultItem::Element(int index) const {
     const QStringList &list = List();
     if (index < 0 || index >= list.size())
         throw std::out_of_range("list element outside its bounds");
     return list.at(index);
 }
 
-QStringList ResultItem::ListFrom(const QStringList &valuesFromOne)
-{
+QStringList ResultItem::ListFrom(const QStringList &valuesFromOne) {
     if (valuesFromOne.isEmpty())
         return {};
     QStringList list{QString()};

@@ -8,8 +8,7 @@
 namespace ScriptFunctions {
 
 namespace {
-bool textToBoolean(const QString &text)
-{
+bool textToBoolean(const QString &text) {
     const QString t = text.trimmed().toUpper();
     if (t == QLatin1String("TRUE") || t == QLatin1String("T") || t == QLatin1String("YES") || t == QLatin1String("Y"))
         return true;
@@ -19,8 +18,7 @@ bool textToBoolean(const QString &text)
 }
 } // namespace
 
-bool ToBoolean(const ResultItem *item)
-{
+bool ToBoolean(const ResultItem *item) {
     if (!item)
         throw std::invalid_argument("no such item");
     return std::visit(
@@ -38,8 +36,7 @@ bool ToBoolean(const ResultItem *item)
         item->Value());
 }
 
-QString ToString(const ResultItem *item)
-{
+QString ToString(const ResultItem *item) {
     if (!item)
         throw std::invalid_argument("no such item");
     return std::visit(
@@ -57,16 +54,14 @@ QString ToString(const ResultItem *item)
         item->Value());
 }
 
-QString GetField(const QString &text, qint16 n, QChar delimiter)
-{
+QString GetField(const QString &text, qint16 n, QChar delimiter) {
     if (n < 1)
         return {};
     const QStringList pieces = text.split(delimiter);
     return n <= pieces.size() ? pieces.at(n - 1) : QString();
 }
 
-bool CheckFormLoad(const QString &formName, const HostTerminal *terminal)
-{
+bool CheckFormLoad(const QString &formName, const HostTerminal *terminal) {
     // A form of the script is only useful while the terminal that started it is still there: without a link
     // nothing the agent enters could ever reach the host. An unnamed form is a programming fault.
     if (formName.isEmpty())

@@ -1,5 +1,5 @@
-#include "hostlib/DisplayText.h"
 #include "hostsim/HostScreens.h"
+#include "hostlib/DisplayText.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -9,8 +9,7 @@
 class TestScriptFunctions : public QObject {
     Q_OBJECT
 private slots:
-    void bagKeepsFirstInsertionOrderAndReplacesInPlace()
-    {
+    void bagKeepsFirstInsertionOrderAndReplacesInPlace() {
         ResultBag bag;
         bag.Add(QStringLiteral("b"), QStringLiteral("1"));
         bag.Add(QStringLiteral("a"), qint16(2));
@@ -20,8 +19,7 @@ private slots:
         QCOMPARE(bag.Item(QStringLiteral("missing")), nullptr);
     }
 
-    void listsKeepElementZero()
-    {
+    void listsKeepElementZero() {
         const ResultItem none(ResultItem::ListFrom({}));
         QCOMPARE(none.UpperBound(), -1);
         const ResultItem two(ResultItem::ListFrom({QStringLiteral("X"), QStringLiteral("Y")}));
@@ -31,8 +29,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, two.Element(3));
     }
 
-    void toBoolean_data()
-    {
+    void toBoolean_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("expected");
         QTest::newRow("TRUE") << "TRUE" << true;
@@ -44,16 +41,14 @@ private slots:
         QTest::newRow("0") << "0" << false;
         QTest::newRow("word") << "OPEN" << false;
     }
-    void toBoolean()
-    {
+    void toBoolean() {
         QFETCH(QString, text);
         QFETCH(bool, expected);
         const ResultItem item(text);
         QCOMPARE(ScriptFunctions::ToBoolean(&item), expected);
     }
 
-    void conversionsFailOnMissingItemOrList()
-    {
+    void conversionsFailOnMissingItemOrList() {
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ScriptFunctions::ToBoolean(nullptr));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ScriptFunctions::ToString(nullptr));
         const ResultItem list(QStringList{QString(), QStringLiteral("A")});
@@ -62,8 +57,7 @@ private slots:
         QCOMPARE(ScriptFunctions::ToString(&number), QStringLiteral("-7"));
     }
 
-    void getField_data()
-    {
+    void getField_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("n");
         QTest::addColumn<QString>("expected");
@@ -74,16 +68,14 @@ private slots:
         QTest::newRow("empty text") << "" << 1 << "";
         QTest::newRow("zero") << "2,4" << 0 << "";
     }
-    void getField()
-    {
+    void getField() {
         QFETCH(QString, text);
         QFETCH(int, n);
         QFETCH(QString, expected);
         QCOMPARE(ScriptFunctions::GetField(text, qint16(n), QLatin1Char(',')), expected);
     }
 
-    void raiseErrorRecordsOnceAndReraisesUnchanged()
-    {
+    void raiseErrorRecordsOnceAndReraisesUnchanged() {
         RecordingPresenter presenter;
         ScriptServices services(presenter);
         QCOMPARE(services.ErrorNumber(), 0);

@@ -16,8 +16,7 @@ struct FakeFareView : FareUpdateView {
     void setBoxColour(FareBox box, quint32 colour) override { colours[box] = colour; }
     quint32 boxColour(FareBox box) const override { return colours.value(box, 0xFFFFFF); }
     int segmentRowCount() const override { return rows; }
-    void setOKEnabled(bool enabled) override
-    {
+    void setOKEnabled(bool enabled) override {
         okEnabled = enabled;
         ++okCalls;
     }

@@ -1,7 +1,6 @@
 #include "tests/support/ScriptFixture.h"
 
-ScriptEnvironment ScriptFixture::environment()
-{
+ScriptEnvironment ScriptFixture::environment() {
     ScriptEnvironment env;
     env.messages = &messages;
     env.help = &help;
@@ -16,14 +15,12 @@ ScriptEnvironment ScriptFixture::environment()
     return env;
 }
 
-Common &ScriptFixture::start()
-{
+Common &ScriptFixture::start() {
     common = std::make_unique<Common>(environment());
     return *common;
 }
 
-Common &ScriptFixture::startWithHostObjects()
-{
+Common &ScriptFixture::startWithHostObjects() {
     Common &c = start();
     c.objServices = std::make_unique<ScriptServices>(messages);
     c.objTerminal = std::make_unique<HostTerminal>(*c.objServices, c.environment().openLink());

@@ -3,18 +3,18 @@
 #include "hostlib/LibraryErrors.h"
 
 namespace {
-LinkReply closed() { return LinkReply::failure(LibraryErrors::LinkFailed, QStringLiteral("The terminal link is closed.")); }
+LinkReply closed() {
+    return LinkReply::failure(LibraryErrors::LinkFailed, QStringLiteral("The terminal link is closed."));
+}
 } // namespace
 
-LinkReply ScriptedLink::lastCommand()
-{
+LinkReply ScriptedLink::lastCommand() {
     if (!m_script->open)
         return closed();
     return LinkReply::success(m_script->lastCommand);
 }
 
-LinkReply ScriptedLink::sendCommand(const QString &command)
-{
+LinkReply ScriptedLink::sendCommand(const QString &command) {
     if (!m_script->open)
         return closed();
     m_script->commands.append(command);
@@ -28,16 +28,14 @@ LinkReply ScriptedLink::sendCommand(const QString &command)
     return LinkReply::failure(LibraryErrors::LinkFailed, QStringLiteral("No scripted answer for ") + command);
 }
 
-LinkReply ScriptedLink::refresh()
-{
+LinkReply ScriptedLink::refresh() {
     if (!m_script->open)
         return closed();
     ++m_script->refreshes;
     return LinkReply::success({});
 }
 
-LinkReply ScriptedLink::bookingDisplay()
-{
+LinkReply ScriptedLink::bookingDisplay() {
     if (!m_script->open)
         return closed();
     ++m_script->bookingReads;
