@@ -126,10 +126,32 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
         if (!accepted(reply2))
             return false;
 
+        // A listed segment whose data does not reach the host keeps what the host priced: the agent must know which.
+        auto segmentName = [&](int s) {
+            const QString from = s == 1 ? fare.strOrigin : column(fare.astrDestination, s - 1);
+            return from + QLatin1Char('-') + column(fare.astrDestination, s) + QLatin1Char(' ') +
+                   column(fare.astrAirline, s) + QLatin1Char(' ') + column(fare.astrFlight, s);
+        };
+        auto tellNotUpdated = [&](const QStringList &segments) {
+            if (segments.isEmpty())
+                return;
+            services.presenter().showMessageBox(
+                CommonConstants::strTitle,
+                QStringLiteral("The stored fare was updated, but these segments were not found among its flight "
+                               "lines; their fare basis, ticket designator, baggage allowance and dates were not "
+                               "updated:") +
+                    CommonConstants::strCRLF + segments.join(CommonConstants::strCRLF));
+        };
+
         const ResultBag flightBag = tstParser.ReadFlights(ResultBag(), reply2);
         const ResultItem *flights = flightBag.Item(QStringLiteral("strKeyFlightArray()"));
-        if (!flights)
+        if (!flights) {
+            QStringList listed;
+            for (int k = 1; k <= int(fare.colSegments.size()); ++k)
+                listed.append(segmentName(fare.segmentOfRow(k)));
+            tellNotUpdated(listed);
             return true;
+        }
 
         // Command 3: the segment data, one item per segment-list row that finds its flight line. The cursor only
         // moves forward: a line serves one segment, and once a segment finds none, no later row is matched.
@@ -150,9 +172,7 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
                 ++j;
             }
             if (!found) {
-                const QString from = s == 1 ? fare.strOrigin : column(fare.astrDestination, s - 1);
-                notUpdated.append(from + QLatin1Char('-') + column(fare.astrDestination, s) + QLatin1Char(' ') +
-                                  airline + QLatin1Char(' ') + flight);
+                notUpdated.append(segmentName(s));
                 continue;
             }
             const int m = j - 1;
@@ -181,15 +201,7 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
         if (!accepted(reply3))
             return false;
 
-        // The stored fare stands, but the segments without a flight line kept what the host priced: the agent must
-        // know which ones.
-        if (!notUpdated.isEmpty())
-            services.presenter().showMessageBox(
-                CommonConstants::strTitle,
-                QStringLiteral("The stored fare was updated, but these segments were not found among its flight "
-                               "lines; their fare basis, ticket designator, baggage allowance and dates were not "
-                               "updated:") +
-                    CommonConstants::strCRLF + notUpdated.join(CommonConstants::strCRLF));
+        tellNotUpdated(notUpdated);
         return true;
     });
 }

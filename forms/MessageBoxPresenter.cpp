@@ -1,6 +1,7 @@
 #include "forms/MessageBoxPresenter.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 namespace {
@@ -11,11 +12,27 @@ QString forDisplay(QString text) {
     return text;
 }
 
+// Drops the repeats of a held key: a message is answered by a new key press, never by the key the agent still
+// holds down from the action that set it off (the Enter that pressed OK, say).
+class HeldKeyGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        return event->type() == QEvent::KeyPress && static_cast<const QKeyEvent *>(event)->isAutoRepeat();
+    }
+};
+
 void show(const QString &title, const QString &text, const QString &informative) {
+    HeldKeyGuard guard;
     QMessageBox box(QMessageBox::NoIcon, title, forDisplay(text), QMessageBox::Ok, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     if (!informative.isEmpty())
         box.setInformativeText(informative);
+    box.installEventFilter(&guard);
+    for (QWidget *child : box.findChildren<QWidget *>())
+        child->installEventFilter(&guard);
     box.exec();
 }
 } // namespace

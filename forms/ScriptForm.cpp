@@ -2,14 +2,30 @@
 
 #include "driver/MainModule.h"
 #include "fare/CommonConstants.h"
+#include "fare/FareUpdateView.h"
 #include "forms/Twips.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
+
+#include <stdexcept>
+
+namespace {
+// The default dialog font: a face of the same metrics where the original one is missing.
+QFont dialogFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans")});
+    font.setPointSize(8);
+    return font;
+}
+} // namespace
 
 ScriptForm::ScriptForm(Common &common, MainModule &driver, FormHost &forms, QWidget *parent)
     : QDialog(parent), m_common(common), m_driver(driver), m_forms(forms) {
+    setFont(dialogFont());
     setWindowTitle(CommonConstants::strTitle);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);
@@ -38,6 +54,17 @@ void ScriptForm::reject() {
     cmdCancel_Click();
 }
 
+bool ScriptForm::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const bool enterOrEsc =
+            key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
+        if (enterOrEsc && key->isAutoRepeat())
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void ScriptForm::closeEvent(QCloseEvent *event) {
     if (!m_unloaded) {
         m_unloaded = true;
@@ -56,4 +83,23 @@ void ScriptForm::centreOnScreen() {
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+quint32 ScriptForm::colourConstant(const QString &decimal) {
+    bool ok = false;
+    const quint32 value = decimal.toUInt(&ok);
+    if (!ok)
+        throw std::invalid_argument("colour constant is not a number");
+    return value;
+}
+
+void ScriptForm::setBackground(QWidget *box, quint32 colour) {
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::All, QPalette::Base, QColor(colourRed(colour), colourGreen(colour), colourBlue(colour)));
+    box->setPalette(palette);
+}
+
+quint32 ScriptForm::background(const QWidget *box) {
+    const QColor colour = box->palette().color(QPalette::Active, QPalette::Base);
+    return quint32(colour.red()) | (quint32(colour.green()) << 8) | (quint32(colour.blue()) << 16);
 }

@@ -25,6 +25,9 @@ int toPixelsY(int twips) {
 int fromPixelsY(int pixels) {
     return int(std::lround(pixels * 1440.0 / dpiY()));
 }
+QRect rect(int left, int top, int width, int height) {
+    return QRect(toPixelsX(left), toPixelsY(top), toPixelsX(width), toPixelsY(height));
+}
 int screenHeight() {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? fromPixelsY(screen->availableGeometry().height()) : 0;

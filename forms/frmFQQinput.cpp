@@ -19,14 +19,6 @@
 
 namespace {
 const QString kHelpText = QStringLiteral("Should contain only numeric values (1-99). Mandatory.");
-
-quint32 colourValue(const QString &decimal) {
-    return decimal.toUInt();
-}
-
-QRect twipsRect(int left, int top, int width, int height) {
-    return QRect(Twips::toPixelsX(left), Twips::toPixelsY(top), Twips::toPixelsX(width), Twips::toPixelsY(height));
-}
 } // namespace
 
 frmFQQinput::frmFQQinput(Common &common, MainModule &driver, FormHost &forms, QWidget *parent)
@@ -36,34 +28,35 @@ frmFQQinput::frmFQQinput(Common &common, MainModule &driver, FormHost &forms, QW
 
     frmFareItem = new QGroupBox(QStringLiteral("Select Fare Item"), this);
     frmFareItem->setObjectName(QStringLiteral("frmFareItem"));
-    frmFareItem->setGeometry(twipsRect(120, 120, 3015, 1455));
+    frmFareItem->setGeometry(Twips::rect(120, 120, 3015, 1455));
 
     txtFareItem = new QLineEdit(frmFareItem);
     txtFareItem->setObjectName(QStringLiteral("txtFareItem"));
-    txtFareItem->setGeometry(twipsRect(1920, 600, 375, 375));
+    txtFareItem->setGeometry(Twips::rect(1920, 600, 375, 375));
     txtFareItem->setMaxLength(2);
-    setFareItemColour(colourValue(CommonConstants::strColourWhite));
+    setBackground(txtFareItem, colourConstant(CommonConstants::strColourWhite));
 
     lblFareItem = new QLabel(QStringLiteral("&Price line number:"), frmFareItem);
     lblFareItem->setObjectName(QStringLiteral("lblFareItem"));
-    lblFareItem->setGeometry(twipsRect(555, 660, 1260, 195));
+    lblFareItem->setGeometry(Twips::rect(555, 660, 1260, 195));
     lblFareItem->setBuddy(txtFareItem);
     lblFareItem->adjustSize(); // the label sizes itself to its text
+    txtFareItem->raise();      // a face wider than the designed one still never covers the typed number
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(twipsRect(240, 1680, 1215, 375));
+    cmdOK->setGeometry(Twips::rect(240, 1680, 1215, 375));
     cmdOK->setDefault(true);
     cmdOK->setEnabled(false);
 
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(twipsRect(1800, 1680, 1215, 375));
+    cmdCancel->setGeometry(Twips::rect(1800, 1680, 1215, 375));
 
     staFQQinput = new QStatusBar(this);
     staFQQinput->setObjectName(QStringLiteral("staFQQinput"));
     staFQQinput->setSizeGripEnabled(false);
-    staFQQinput->setGeometry(twipsRect(0, 2175, 3315, 375));
+    staFQQinput->setGeometry(Twips::rect(0, 2175, 3315, 375));
 
     setTabOrder(txtFareItem, cmdOK);
     setTabOrder(cmdOK, cmdCancel);
@@ -88,7 +81,7 @@ void frmFQQinput::Form_Load() {
             m_driver.EndScript();
             return;
         }
-        setFareItemColour(colourValue(CommonConstants::strColourLightYellow));
+        setBackground(txtFareItem, colourConstant(CommonConstants::strColourLightYellow));
     });
 }
 
@@ -102,8 +95,7 @@ void frmFQQinput::focusFareItem() {
 }
 
 quint32 frmFQQinput::fareItemColour() const {
-    const QColor colour = txtFareItem->palette().color(QPalette::Base);
-    return quint32(colour.red()) | quint32(colour.green()) << 8 | quint32(colour.blue()) << 16;
+    return background(txtFareItem);
 }
 
 QString frmFQQinput::statusText() const {
@@ -156,8 +148,8 @@ void frmFQQinput::txtFareItem_Change() {
         m_common.Guard(ErrorConstants::errFQQFareItemChange, [this] {
             const bool valid = FieldValidators::IsValidPriceLineNumber(m_common, txtFareItem->text());
             cmdOK->setEnabled(valid);
-            setFareItemColour(
-                colourValue(valid ? CommonConstants::strColourWhite : CommonConstants::strColourLightYellow));
+            setBackground(txtFareItem, colourConstant(valid ? CommonConstants::strColourWhite
+                                                            : CommonConstants::strColourLightYellow));
         });
     });
 }
@@ -178,10 +170,4 @@ void frmFQQinput::txtFareItem_GotFocus() {
 
 void frmFQQinput::txtFareItem_LostFocus() {
     staFQQinput->clearMessage();
-}
-
-void frmFQQinput::setFareItemColour(quint32 colour) {
-    QPalette palette = txtFareItem->palette();
-    palette.setColor(QPalette::Base, QColor(colourRed(colour), colourGreen(colour), colourBlue(colour)));
-    txtFareItem->setPalette(palette);
 }

@@ -40,8 +40,6 @@ private:
     void txtFareItem_GotFocus();
     void txtFareItem_LostFocus();
 
-    void setFareItemColour(quint32 colour);
-
     QGroupBox *frmFareItem = nullptr;
     QLineEdit *txtFareItem = nullptr;
     QLabel *lblFareItem = nullptr;

@@ -11,6 +11,7 @@
 #include "hostlib/BookingReader.h"
 #include "hostlib/MessagePresenter.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -35,27 +36,6 @@ const QString kFormName = QStringLiteral("frmTTIinput");
 // Largest fare basis that leaves room for a ticket designator.
 constexpr int kFareBasisWithTicketDes = 8;
 
-quint32 colourOf(const QString &decimal) {
-    bool ok = false;
-    const quint32 value = decimal.toUInt(&ok);
-    if (!ok)
-        throw std::invalid_argument("colour constant is not a number");
-    return value;
-}
-
-QRect twipsRect(int left, int top, int width, int height) {
-    return QRect(Twips::toPixelsX(left), Twips::toPixelsY(top), Twips::toPixelsX(width), Twips::toPixelsY(height));
-}
-
-// The default dialog font: a face of the same metrics where the original one is missing.
-QFont dialogFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
-                      QStringLiteral("Liberation Sans")});
-    font.setPointSize(8);
-    return font;
-}
-
 // The fixed-pitch font of the segment list and the segment boxes. Full hinting keeps every character cell a whole
 // number of pixels wide, so the columns of a list row stand under the labels and boxes on every row.
 QFont fixedFont() {
@@ -70,6 +50,12 @@ QFont fixedFont() {
 
 bool isWindowSwitch(const QFocusEvent *event) {
     return event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
+}
+
+// Entries from the keyboard, on which a text box of the toolkit selects its whole text by itself.
+bool isKeyboardEntry(const QFocusEvent *event) {
+    return event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+           event->reason() == Qt::ShortcutFocusReason;
 }
 
 QString withoutAccessKey(QString caption) {
@@ -124,7 +110,6 @@ struct frmTTIinput::BoxRule {
 frmTTIinput::frmTTIinput(Common &common, MainModule &driver, FormHost &forms, QWidget *parent)
     : ScriptForm(common, driver, forms, parent) {
     setObjectName(kFormName);
-    setFont(dialogFont());
     setClientSizeTwips(8535, 4575);
     createControls();
     applyTabOrder();
@@ -141,7 +126,7 @@ void frmTTIinput::createControls() {
                           int height) {
         auto *l = new QLabel(caption, parent);
         l->setObjectName(QLatin1String(name));
-        l->setGeometry(twipsRect(left, top, width, height));
+        l->setGeometry(Twips::rect(left, top, width, height));
         l->setAccessibleName(withoutAccessKey(caption));
         return l;
     };
@@ -149,7 +134,7 @@ void frmTTIinput::createControls() {
                                 int maxLength, bool fixedPitch, const QString &accessibleName) {
         auto *box = new QLineEdit(parent);
         box->setObjectName(QLatin1String(name));
-        box->setGeometry(twipsRect(left, top, width, height));
+        box->setGeometry(Twips::rect(left, top, width, height));
         if (fixedPitch)
             box->setFont(fixedFont());
         if (maxLength > 0) {
@@ -162,20 +147,20 @@ void frmTTIinput::createControls() {
     const auto button = [this](const char *name, const QString &caption, int left) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
-        b->setGeometry(twipsRect(left, 3720, 1215, 375));
+        b->setGeometry(Twips::rect(left, 3720, 1215, 375));
         b->setAccessibleName(withoutAccessKey(caption));
         return b;
     };
 
     fraFareInfo = new QGroupBox(QStringLiteral("Fare Information"), this);
     fraFareInfo->setObjectName(QStringLiteral("fraFareInfo"));
-    fraFareInfo->setGeometry(twipsRect(120, 720, 8295, 2895));
+    fraFareInfo->setGeometry(Twips::rect(120, 720, 8295, 2895));
     fraFareInfo->setAccessibleName(fraFareInfo->title());
 
     lblSegmentList = label(this, "lblSegmentList", QStringLiteral("&Segments:"), 120, 120, 750, 195);
     lstSegList = new QListWidget(this);
     lstSegList->setObjectName(QStringLiteral("lstSegList"));
-    lstSegList->setGeometry(twipsRect(120, 360, 8295, 285));
+    lstSegList->setGeometry(Twips::rect(120, 360, 8295, 285));
     lstSegList->setFont(fixedFont());
     lstSegList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstSegList->setUniformItemSizes(true);
@@ -201,7 +186,7 @@ void frmTTIinput::createControls() {
     staTTIinput = new QStatusBar(this);
     staTTIinput->setObjectName(QStringLiteral("staTTIinput"));
     staTTIinput->setSizeGripEnabled(false);
-    staTTIinput->setGeometry(twipsRect(0, 4200, 8535, 375));
+    staTTIinput->setGeometry(Twips::rect(0, 4200, 8535, 375));
     staTTIinput->setAccessibleName(QStringLiteral("Help text"));
 
     QWidget *frame = fraFareInfo;
@@ -366,6 +351,8 @@ bool frmTTIinput::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress ||
         event->type() == QEvent::MouseButtonDblClick)
         m_heldRow = 0;
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        m_selectingClick = nullptr;
     switch (event->type()) {
     case QEvent::KeyRelease: {
         auto *key = static_cast<QKeyEvent *>(event);
@@ -391,6 +378,14 @@ bool frmTTIinput::eventFilter(QObject *watched, QEvent *event) {
         if (watched == lstSegList) {
             runHandler([&] { showStatus(kListHelp); });
         } else if (auto *box = qobject_cast<QLineEdit *>(watched); box && m_selectOnEntry.contains(box)) {
+            if (!m_selectOnEntry.value(box) && isKeyboardEntry(static_cast<QFocusEvent *>(event))) {
+                // Entered by Tab or an access key, the toolkit's box would select its whole text: a box that does
+                // not select on entry keeps its caret, so a typed character never replaces a whole tax list or
+                // fare calculation. The box gets the entry as one that selects nothing.
+                QFocusEvent entry(QEvent::FocusIn, Qt::OtherFocusReason);
+                QCoreApplication::sendEvent(box, &entry);
+                return true;
+            }
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
             runHandler([&] {
                 showStatus(m_helpTexts.value(box));
@@ -418,11 +413,21 @@ bool frmTTIinput::eventFilter(QObject *watched, QEvent *event) {
                 return true;
             m_selectionHandlingsAtPress = m_selectionHandlings;
         } else if (watched == m_enteredByClick) {
-            // The click that entered the box would put the caret where it fell: the whole text stays selected.
+            // The click that entered the box would put the caret where it fell: the whole text stays selected,
+            // also while the mouse moves a little before the button is released.
             m_enteredByClick = nullptr;
+            m_selectingClick = static_cast<QLineEdit *>(watched);
             runHandler([&] { SelectAllText(static_cast<QLineEdit *>(watched)); });
             return true;
         }
+        break;
+    case QEvent::MouseMove:
+        if (watched == m_selectingClick && (static_cast<QMouseEvent *>(event)->buttons() & Qt::LeftButton))
+            return true;
+        break;
+    case QEvent::MouseButtonRelease:
+        if (watched == m_selectingClick)
+            m_selectingClick = nullptr;
         break;
     default:
         break;
@@ -435,7 +440,8 @@ bool frmTTIinput::eventFilter(QObject *watched, QEvent *event) {
 template <class Body> void frmTTIinput::runHandler(Body &&body) {
     if (m_handlerDepth > 0) {
         // Set off by the form's own code: the failure goes to that code, after the toolkit call has returned.
-        if (m_nestedFailure)
+        // Nothing runs once the script has ended (events that the end lets through, say).
+        if (m_nestedFailure || m_driver.scriptEnded())
             return;
         try {
             body();
@@ -538,7 +544,7 @@ void frmTTIinput::Form_Load() {
         m_common.EnableOK(*this);
         setBoxText(txtSegRel, SegmentList::relationOf(m_common, QStringLiteral("/S")));
         setBoxText(txtPassRel, SegmentList::relationOf(m_common, QStringLiteral("/P")));
-        const quint32 grey = colourOf(CommonConstants::strColourLightGrey);
+        const quint32 grey = colourConstant(CommonConstants::strColourLightGrey);
         setBoxColour(FareBox::Segment, grey);
         setBoxColour(FareBox::SegRel, grey);
         setBoxColour(FareBox::PassRel, grey);
@@ -780,8 +786,8 @@ void frmTTIinput::txtFareBasis_Change() {
             txtTicketDes->setEnabled(roomForDesignator);
             if (!roomForDesignator)
                 setBoxText(txtTicketDes, QString());
-            setBoxColour(FareBox::TicketDes, colourOf(roomForDesignator ? CommonConstants::strColourWhite
-                                                                        : CommonConstants::strColourLightGrey));
+            setBoxColour(FareBox::TicketDes, colourConstant(roomForDesignator ? CommonConstants::strColourWhite
+                                                                              : CommonConstants::strColourLightGrey));
         });
     });
 }
@@ -854,15 +860,11 @@ QString frmTTIinput::boxText(FareBox which) const {
 }
 
 void frmTTIinput::setBoxColour(FareBox which, quint32 colour) {
-    QLineEdit *target = box(which);
-    QPalette palette = target->palette();
-    palette.setColor(QPalette::All, QPalette::Base, QColor(colourRed(colour), colourGreen(colour), colourBlue(colour)));
-    target->setPalette(palette);
+    setBackground(box(which), colour);
 }
 
 quint32 frmTTIinput::boxColour(FareBox which) const {
-    const QColor colour = box(which)->palette().color(QPalette::Active, QPalette::Base);
-    return quint32(colour.red()) | (quint32(colour.green()) << 8) | (quint32(colour.blue()) << 16);
+    return background(box(which));
 }
 
 int frmTTIinput::segmentRowCount() const {

@@ -133,6 +133,9 @@ private:
     QHash<QLineEdit *, QString> m_helpTexts;
     QHash<QLineEdit *, bool> m_selectOnEntry;
     QLineEdit *m_enteredByClick = nullptr;
+    // The box whose entering click selected its text, until the button is released: the mouse's moves meanwhile
+    // select nothing else.
+    QLineEdit *m_selectingClick = nullptr;
 
     int m_handlerDepth = 0;
     std::exception_ptr m_nestedFailure;

@@ -9,20 +9,13 @@
 
 using DisplayText::blankColumns;
 using DisplayText::column;
+using DisplayText::isCapital;
+using DisplayText::isCodeChar;
+using DisplayText::isDigit;
 
 namespace {
 
 const QString kTitle = QStringLiteral("Tarifix");
-
-bool isUpperLetter(QChar c) {
-    return c >= QLatin1Char('A') && c <= QLatin1Char('Z');
-}
-bool isDigit(QChar c) {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-bool isCodeChar(QChar c) {
-    return isUpperLetter(c) || isDigit(c);
-}
 
 bool allOf(QStringView text, bool (*test)(QChar)) {
     if (text.isEmpty())
@@ -105,12 +98,11 @@ const QList<BookingReader::Segment> &BookingReader::segments() {
         const QString bookingClass = column(line, 13, 2);
         const QString date = column(line, 16, 5);
         const bool dateOk = date.trimmed().isEmpty() || (isDigit(date.at(0)) && isDigit(date.at(1)) &&
-                                                         allOf(QStringView(date).sliced(2), isUpperLetter));
-        const bool fits = !segment.flightNumber.isEmpty() && blankColumns(line, 12, 1) &&
-                          isUpperLetter(bookingClass.at(0)) &&
-                          (isUpperLetter(bookingClass.at(1)) || bookingClass.at(1) == QLatin1Char(' ')) &&
-                          blankColumns(line, 15, 1) && dateOk && blankColumns(line, 21, 1) &&
-                          allOf(column(line, 22, 6), isUpperLetter) && blankColumns(line, 28, 1);
+                                                         allOf(QStringView(date).sliced(2), isCapital));
+        const bool fits =
+            !segment.flightNumber.isEmpty() && blankColumns(line, 12, 1) && isCapital(bookingClass.at(0)) &&
+            (isCapital(bookingClass.at(1)) || bookingClass.at(1) == QLatin1Char(' ')) && blankColumns(line, 15, 1) &&
+            dateOk && blankColumns(line, 21, 1) && allOf(column(line, 22, 6), isCapital) && blankColumns(line, 28, 1);
         if (!fits)
             fail(services, QStringLiteral("segment line %1 does not fit the columns").arg(number));
         segment.bookingClass = bookingClass.trimmed();

@@ -22,6 +22,17 @@ inline constexpr int MaxPages = 50;
 inline const QString PriceLineHeadingWords = QStringLiteral("LN PAX PTC FARE BASIS CUR FARE TAX TOTAL");
 inline const QString FareQuoteHeadingWords = QStringLiteral("CTY AL FLGT BK DATE FARE BASIS NVB NVA BG TKTDES");
 
+// The characters of a screen's codes and numbers: capitals A to Z, digits 0 to 9, and either of them.
+inline bool isCapital(QChar c) {
+    return c >= QLatin1Char('A') && c <= QLatin1Char('Z');
+}
+inline bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+inline bool isCodeChar(QChar c) {
+    return isCapital(c) || isDigit(c);
+}
+
 // The display cut into lines, CR and trailing blanks removed, trailing empty lines dropped. Nothing when the
 // display is too large or a line is longer than LineWidth: such a text is not a host screen.
 std::optional<QStringList> lines(const QString &display);

@@ -10,6 +10,9 @@
 
 using DisplayText::blankColumns;
 using DisplayText::column;
+using DisplayText::isCapital;
+using DisplayText::isCodeChar;
+using DisplayText::isDigit;
 
 namespace {
 
@@ -18,19 +21,9 @@ const QString kTrue = QStringLiteral("TRUE");
 const QString kFalse = QStringLiteral("FALSE");
 const QString kOpen = QStringLiteral("OPEN");
 
-bool isUpperLetter(QChar c) {
-    return c >= QLatin1Char('A') && c <= QLatin1Char('Z');
-}
-bool isDigit(QChar c) {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-bool isCodeChar(QChar c) {
-    return isUpperLetter(c) || isDigit(c);
-}
-
 bool allLetters(QStringView text) {
     for (const QChar c : text) {
-        if (!isUpperLetter(c))
+        if (!isCapital(c))
             return false;
     }
     return !text.isEmpty();
@@ -120,8 +113,7 @@ std::optional<Row> readRow(const QString &line) {
     }
 
     const QString bookingClass = column(line, 14, 2);
-    if (!isUpperLetter(bookingClass.at(0)) ||
-        !(isUpperLetter(bookingClass.at(1)) || bookingClass.at(1) == QLatin1Char(' ')))
+    if (!isCapital(bookingClass.at(0)) || !(isCapital(bookingClass.at(1)) || bookingClass.at(1) == QLatin1Char(' ')))
         return std::nullopt;
     row.bookingClass = bookingClass.trimmed();
 
@@ -157,7 +149,7 @@ std::optional<AmountLine> readAmountLine(const QString &line, bool withIdentifie
         return std::nullopt;
     AmountLine result;
     const QString identifier = column(line, 6, 1).trimmed();
-    if (!identifier.isEmpty() && !isUpperLetter(identifier.at(0)))
+    if (!identifier.isEmpty() && !isCapital(identifier.at(0)))
         return std::nullopt;
     result.identifier = identifier;
     result.currency = column(line, 10, 3);
@@ -174,12 +166,18 @@ std::optional<AmountLine> readAmountLine(const QString &line, bool withIdentifie
     return result;
 }
 
+// Adds an amount to a sum; false when the sum would leave the 64-bit range (a display no host writes), so that
+// no wrapped-around figure can make a damaged display add up.
+bool addAmount(qint64 &sum, qint64 amount) {
+    return !__builtin_add_overflow(sum, amount, &sum);
+}
+
 // A tax entry, amount then a two-character code (9.00XF). Returns the amount.
 std::optional<qint64> taxAmount(const QString &entry, QString *code) {
     if (entry.size() < 3)
         return std::nullopt;
     const QString taxCode = entry.right(2);
-    if (!isUpperLetter(taxCode.at(0)) || !isCodeChar(taxCode.at(1)))
+    if (!isCapital(taxCode.at(0)) || !isCodeChar(taxCode.at(1)))
         return std::nullopt;
     *code = taxCode;
     return DisplayText::amountInThousandths(entry.chopped(2));
@@ -199,9 +197,8 @@ std::optional<qint64> breakdownAmount(const QString &entry) {
         while (pos < entry.size() && (isDigit(entry.at(pos)) || entry.at(pos) == QLatin1Char('.')))
             ++pos;
         const auto amount = DisplayText::amountInThousandths(entry.mid(start, pos - start));
-        if (!amount)
+        if (!amount || !addAmount(sum, *amount))
             return std::nullopt;
-        sum += *amount;
     }
     return sum;
 }
@@ -231,16 +228,14 @@ std::optional<qint64> readTaxes(const QStringList &entries) {
     for (const QString &entry : entries) {
         QString code;
         if (const auto amount = taxAmount(entry, &code)) {
-            if (!closeBreakdown())
+            if (!closeBreakdown() || !addAmount(sum, *amount))
                 return std::nullopt;
-            sum += *amount;
             if (code == QLatin1String("XF"))
                 xfAmount = *amount;
         } else if (xfAmount) {
             const auto part = breakdownAmount(entry);
-            if (!part)
+            if (!part || !addAmount(breakdown, *part))
                 return std::nullopt;
-            breakdown += *part;
             hasBreakdown = true;
         } else {
             return std::nullopt;
@@ -321,8 +316,9 @@ std::optional<FareQuote> readFareQuote(const QString &display) {
     // The figures must add up: a tax list cut short must never pass as a fare.
     const AmountLine &base = quote.equivalent ? *quote.equivalent : quote.fare;
     const auto taxSum = readTaxes(quote.taxes);
+    qint64 sum = base.thousandths;
     if (!taxSum || total->currency != base.currency || (!taxCurrency.isEmpty() && taxCurrency != total->currency) ||
-        base.thousandths + *taxSum != total->thousandths)
+        !addAmount(sum, *taxSum) || sum != total->thousandths)
         return std::nullopt;
 
     // The fare calculation: cut at a fixed width, so every line that goes on carries 60 characters.

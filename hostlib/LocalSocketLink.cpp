@@ -31,20 +31,25 @@ bool LocalSocketLink::isOpen() const {
 }
 
 LinkReply LocalSocketLink::lastCommand() {
-    return exchange(QStringLiteral("lastCommand"));
+    return exchange(QStringLiteral("lastCommand"), {}, QDeadlineTimer(m_timeoutMs));
 }
 
 LinkReply LocalSocketLink::sendCommand(const QString &command) {
-    const auto send = [this](const QString &text) { return exchange(QStringLiteral("send"), text); };
+    // One bounded wait for the whole call: the further pages share it, so a terminal that hands out page after
+    // page slowly cannot hold the tool longer than a silent one.
+    const QDeadlineTimer deadline(m_timeoutMs);
+    const auto send = [this, &deadline](const QString &text) {
+        return exchange(QStringLiteral("send"), text, deadline);
+    };
     return DisplayText::collectPages(send(command), send);
 }
 
 LinkReply LocalSocketLink::refresh() {
-    return exchange(QStringLiteral("refresh"));
+    return exchange(QStringLiteral("refresh"), {}, QDeadlineTimer(m_timeoutMs));
 }
 
 LinkReply LocalSocketLink::bookingDisplay() {
-    return exchange(QStringLiteral("booking"));
+    return exchange(QStringLiteral("booking"), {}, QDeadlineTimer(m_timeoutMs));
 }
 
 LinkReply LocalSocketLink::close(qint32 code, const QString &why) {
@@ -70,12 +75,11 @@ bool LocalSocketLink::connectIfNeeded(int timeoutMs, LinkReply *failure) {
     return false;
 }
 
-LinkReply LocalSocketLink::exchange(const QString &op, const QString &command) {
+LinkReply LocalSocketLink::exchange(const QString &op, const QString &command, const QDeadlineTimer &deadline) {
     if (m_closed)
         return m_closedReply;
-    const QDeadlineTimer deadline(m_timeoutMs);
     LinkReply failure;
-    if (!connectIfNeeded(m_timeoutMs, &failure))
+    if (!connectIfNeeded(remainingMs(deadline), &failure))
         return failure;
 
     const auto timedOut = [&] {

@@ -3,6 +3,7 @@
 #include "hostlib/HostLink.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QString>
 #include <memory>
@@ -28,7 +29,8 @@ public:
     bool isOpen() const override;
 
 private:
-    LinkReply exchange(const QString &op, const QString &command = {});
+    // One request and its reply, within the call's bounded wait that ends at deadline.
+    LinkReply exchange(const QString &op, const QString &command, const QDeadlineTimer &deadline);
     LinkReply close(qint32 code, const QString &why);
     bool connectIfNeeded(int timeoutMs, LinkReply *failure);
 

@@ -29,8 +29,9 @@ bool isValidText(const QString &text) {
     return true;
 }
 
-// The items of a comma-terminated list ("1,2X," gives 1 and 2X); false when the text does not end with ",".
-bool listItems(const QString &list, QStringList &items) {
+} // namespace
+
+bool TTICommand::ListItems(const QString &list, QStringList &items) {
     items.clear();
     if (list.isEmpty())
         return true;
@@ -39,8 +40,6 @@ bool listItems(const QString &list, QStringList &items) {
     items = list.left(list.size() - 1).split(QLatin1Char(','));
     return true;
 }
-
-} // namespace
 
 void TTICommand::refuse(const QString &text) {
     m_services.RaiseError(LibraryErrors::BadRequest, kTitle, QStringLiteral("TTI command not built: ") + text);
@@ -136,11 +135,14 @@ QString TTICommand::Build(const ResultBag &bag) {
                                                            {QStringLiteral("strKeyNVB"), QStringLiteral("NB")},
                                                            {QStringLiteral("strKeyNVA"), QStringLiteral("NA")}};
             command = QStringLiteral("TTIS") + element(bag, kTSTNum, QStringLiteral("TS"));
-            // Every list carries one item per flight line, so a comma inside a value would shift the items of
-            // its list against the line numbers: the counts must agree and every line item must be a line number.
-            static const QRegularExpression lineItem(QStringLiteral("^[1-9][0-9]{0,2}X?$"));
+            // Every list carries one item per flight line. The line items are the tool's own numbers and must be
+            // line numbers. The data items are what the agent entered: a comma inside one shifts the items of its
+            // list against the line numbers, which the host sees and rejects (the lists do not pair up), so that the
+            // agent is told and can correct the entry; the quoting keeps the command's elements intact either way.
+            static const QRegularExpression lineItem(
+                QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,2}X?")));
             QStringList lineItems;
-            if (!listItems(text(bag, kLineNr), lineItems))
+            if (!ListItems(text(bag, kLineNr), lineItems))
                 refuse(QStringLiteral("the line list must end with \",\"."));
             for (const QString &item : std::as_const(lineItems)) {
                 if (!lineItem.match(item).hasMatch())
@@ -150,10 +152,8 @@ QString TTICommand::Build(const ResultBag &bag) {
                 allowed << key;
                 const QString list = text(bag, key);
                 QStringList items;
-                if (!listItems(list, items))
+                if (!ListItems(list, items))
                     refuse(QStringLiteral("the list \"%1\" must end with \",\".").arg(key));
-                if (items.size() != lineItems.size())
-                    refuse(QStringLiteral("the list \"%1\" does not hold one item per flight line.").arg(key));
                 command += QLatin1Char('/') + name + Quote(list);
             }
         }

@@ -23,7 +23,9 @@ public:
     //   "strKeyNVB", "strKeyNVA": comma-terminated lists, one item per flight line.
     // "strKeyTaxArray" may come with the last two as a list without values. Refuses (RaiseError with
     // LibraryErrors::BadRequest) a bag that misses a key or holds one of another command, a value that is not
-    // valid text, lists whose items do not pair up, and a line item that is not a line number.
+    // valid text, a list that does not end with ",", and a line item that is not a line number. Data lists whose
+    // items do not pair up with the line items (a comma inside an entered value) are built as they are: the host
+    // rejects them, and the agent can correct the entry.
     QString Build(const ResultBag &bag);
 
     // A bag holding "blnKeyTST": True when the reply accepts a TTI command. Never fails.
@@ -33,6 +35,10 @@ public:
     // letters, every other character as its UTF-8 bytes, each "%" and two capital hexadecimal digits. The result is
     // one line of capitals, digits and signs, which even a host that capitalises its input reads back unchanged.
     static QString Quote(const QString &value);
+
+    // The items of a comma-terminated list ("1,2X," gives 1 and 2X; the empty text none); false when a list that
+    // is not empty does not end with ",".
+    static bool ListItems(const QString &list, QStringList &items);
 
     // The lines of a TTI reply after the command's echo, without trailing blanks or trailing empty lines; no lines
     // at all when the reply is not a host screen (a line longer than 64 characters, oversized).

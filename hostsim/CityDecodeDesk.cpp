@@ -11,7 +11,7 @@ bool CityDecodeDesk::CheckScenarioSection(const QJsonObject &scenario, QString *
     const QJsonValue section = scenario.value(QStringLiteral("cities"));
     if (section.isUndefined())
         return true;
-    static const QRegularExpression airport(QStringLiteral("^[A-Z]{3}$"));
+    static const QRegularExpression airport(QRegularExpression::anchoredPattern(QStringLiteral("[A-Z]{3}")));
     const QJsonObject cities = section.toObject();
     bool ok = section.isObject();
     for (auto it = cities.begin(); ok && it != cities.end(); ++it)
@@ -26,7 +26,7 @@ bool CityDecodeDesk::handles(const QString &command) const {
 }
 
 QString CityDecodeDesk::answer(const QString &command) {
-    static const QRegularExpression form(QStringLiteral("^CTY ([A-Z]{3})$"));
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("CTY ([A-Z]{3})")));
     const QString echo = command.left(DisplayText::LineWidth);
     const QRegularExpressionMatch match = form.match(command);
     if (!match.hasMatch())

@@ -92,6 +92,28 @@ QString relation(QList<int> numbers) {
     return parts.join(QLatin1Char(','));
 }
 
+std::optional<QList<int>> relationNumbers(const QString &text) {
+    const auto number = [](const QString &digits) {
+        return !digits.isEmpty() && digits.size() <= 3 &&
+               std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return DisplayText::isDigit(c); });
+    };
+    QList<int> numbers;
+    if (text.isEmpty())
+        return numbers;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        const QStringList range = part.split(QLatin1Char('-'));
+        if (range.size() > 2 || !number(range.first()) || !number(range.last()))
+            return std::nullopt;
+        const int from = range.first().toInt();
+        const int to = range.last().toInt();
+        if (from < 1 || to < from)
+            return std::nullopt;
+        for (int n = from; n <= to; ++n)
+            numbers.append(n);
+    }
+    return numbers;
+}
+
 QString echo(const QString &command) {
     QString line = command.left(DisplayText::LineWidth);
     while (line.endsWith(QLatin1Char(' ')))

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 // The screens of the simulated host, in the layouts of docs/host-displays.md.
 namespace HostScreens {
@@ -30,5 +31,9 @@ QString booking(const Scenario &scenario);
 
 // Passenger numbers as a relation: 1,2,3 gives "1-3", 1,3 gives "1,3".
 QString relation(QList<int> numbers);
+
+// The numbers of a relation as a command gives it: "3", "3-5", "3,5", "2-3,6" (numbers of one to three digits, from
+// 1, ranges ascending). Nothing when the text is not one; the empty text gives no numbers.
+std::optional<QList<int>> relationNumbers(const QString &text);
 
 } // namespace HostScreens

@@ -400,7 +400,7 @@ std::optional<Scenario> Scenario::fromJson(const QByteArray &json, const QString
     for (auto it = errorObject.begin(); it != errorObject.end(); ++it) {
         const QString text = it.value().toString();
         if (!it.value().isString() || text.trimmed().isEmpty() || text.size() > DisplayText::LineWidth ||
-            text != text.toUpper())
+            text != text.toUpper() || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
             r.fail(QStringLiteral("errors"),
                    QStringLiteral("the text for \"%1\" must be one upper-case line of at most 64 characters")
                        .arg(it.key()));

@@ -31,24 +31,6 @@ bool allDigits(const QString &text) {
                                           [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
-// Numbers of a selection option: "3", "3-5", "3,5", "2-3,6". Nothing when it is not such a list.
-std::optional<QList<int>> selection(const QString &text) {
-    QList<int> numbers;
-    for (const QString &part : text.split(QLatin1Char(','))) {
-        const QStringList range = part.split(QLatin1Char('-'));
-        if (range.size() > 2 || !allDigits(range.first()) || !allDigits(range.last()) || range.first().size() > 3 ||
-            range.last().size() > 3)
-            return std::nullopt;
-        const int from = range.first().toInt();
-        const int to = range.last().toInt();
-        if (from < 1 || to < from)
-            return std::nullopt;
-        for (int n = from; n <= to; ++n)
-            numbers.append(n);
-    }
-    return numbers;
-}
-
 } // namespace
 
 SimulatedHost::SimulatedHost(Scenario scenario) : m_scenario(std::move(scenario)) {
@@ -112,7 +94,10 @@ QString SimulatedHost::pricing(const QString &command) {
     QSet<int> segments;
     QSet<int> passengers;
     for (const QString &option : options.split(QLatin1Char('/')).mid(1)) {
-        const auto numbers = selection(option.mid(1));
+        // An option without numbers ("/S") selects nothing: it is refused like a malformed one.
+        std::optional<QList<int>> numbers;
+        if (option.size() > 1)
+            numbers = HostScreens::relationNumbers(option.mid(1));
         if (option.startsWith(QLatin1Char('S'))) {
             if (!numbers)
                 return error(QStringLiteral("CHECK SEGMENT NUMBER"));

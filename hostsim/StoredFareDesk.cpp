@@ -81,60 +81,34 @@ QStringList wrapped(const QString &line) {
     return out;
 }
 
-// Numbers of a relation: "3", "3-5", "3,5", "2-3,6"; nothing when it is not one. Empty text gives no numbers.
-std::optional<QList<int>> relationNumbers(const QString &text) {
-    static const QRegularExpression form(QStringLiteral("^[0-9]{1,3}(-[0-9]{1,3})?(,[0-9]{1,3}(-[0-9]{1,3})?)*$"));
-    QList<int> numbers;
-    if (text.isEmpty())
-        return numbers;
-    if (!form.match(text).hasMatch())
-        return std::nullopt;
-    for (const QString &part : text.split(QLatin1Char(','))) {
-        const QStringList range = part.split(QLatin1Char('-'));
-        const int from = range.first().toInt();
-        const int to = range.last().toInt();
-        if (from < 1 || to < from)
-            return std::nullopt;
-        for (int n = from; n <= to; ++n)
-            numbers.append(n);
-    }
-    return numbers;
-}
-
 bool isAmount(const QString &text) {
-    static const QRegularExpression form(QStringLiteral("^[A-Z]{3}[0-9]{1,9}(\\.[0-9]{1,3})?$"));
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Z]{3}[0-9]{1,9}(\\.[0-9]{1,3})?")));
     return form.match(text).hasMatch();
 }
 
 bool isTax(const QString &text) {
-    static const QRegularExpression form(QStringLiteral("^([A-Z]{3})?[0-9]{1,9}(\\.[0-9]{1,3})?[A-Z0-9]{2}$"));
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("([A-Z]{3})?[0-9]{1,9}(\\.[0-9]{1,3})?[A-Z0-9]{2}")));
     return text.isEmpty() || form.match(text).hasMatch();
 }
 
-// A date DDMMM with a day that its month has (29FEB allowed).
+// A date DDMMM (one or two digits for the day) with a day that its month has (29FEB allowed). The host knows the
+// local month names that agents type (MAJ and MAI for May, OKT, DES) beside the English ones.
 bool isDate(const QString &text) {
     static const QStringList months{QStringLiteral("JAN"), QStringLiteral("FEB"), QStringLiteral("MAR"),
                                     QStringLiteral("APR"), QStringLiteral("MAY"), QStringLiteral("JUN"),
                                     QStringLiteral("JUL"), QStringLiteral("AUG"), QStringLiteral("SEP"),
-                                    QStringLiteral("OCT"), QStringLiteral("NOV"), QStringLiteral("DEC")};
-    static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    static const QRegularExpression form(QStringLiteral("^[0-9]{2}[A-Z]{3}$"));
+                                    QStringLiteral("OCT"), QStringLiteral("NOV"), QStringLiteral("DEC"),
+                                    QStringLiteral("MAJ"), QStringLiteral("OKT"), QStringLiteral("DES"),
+                                    QStringLiteral("MAI")};
+    static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 31, 31, 31, 31};
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,2}[A-Z]{3}")));
     if (!form.match(text).hasMatch())
         return false;
-    const qsizetype month = months.indexOf(text.mid(2));
-    const int day = text.left(2).toInt();
+    const qsizetype month = months.indexOf(text.right(3));
+    const int day = text.chopped(3).toInt();
     return month >= 0 && day >= 1 && day <= days[month];
-}
-
-// Items of a comma-terminated list; false when a non-empty list does not end with ",".
-bool listItems(const QString &list, QStringList &items) {
-    items.clear();
-    if (list.isEmpty())
-        return true;
-    if (!list.endsWith(QLatin1Char(',')))
-        return false;
-    items = list.left(list.size() - 1).split(QLatin1Char(','));
-    return true;
 }
 
 // Checks that elements holds exactly the names of `required` (each once, one value) and, optionally, those of
@@ -465,11 +439,11 @@ QString StoredFareDesk::fareLevel(const QString &echo, const Elements &elements)
         return error(QStringLiteral("CHECK FARE IDENTIFIER"));
     if (!std::all_of(updated.taxes.cbegin(), updated.taxes.cend(), isTax))
         return error(QStringLiteral("CHECK TAX"));
-    const auto passengers = relationNumbers(updated.passengers);
+    const auto passengers = HostScreens::relationNumbers(updated.passengers);
     if (!passengers ||
         std::any_of(passengers->cbegin(), passengers->cend(), [&](int n) { return n > m_scenario.passengers.size(); }))
         return error(QStringLiteral("CHECK PASSENGER NUMBER"));
-    const auto segments = relationNumbers(updated.segments);
+    const auto segments = HostScreens::relationNumbers(updated.segments);
     const QList<int> bookingLines = m_scenario.segmentLines();
     if (!segments ||
         std::any_of(segments->cbegin(), segments->cend(), [&](int n) { return !bookingLines.contains(n); }))
@@ -546,15 +520,19 @@ QString StoredFareDesk::segmentData(const QString &echo, const Elements &element
     QList<QStringList> lists;
     for (const QString &name : names) {
         QStringList items;
-        if (!listItems(single(elements, name), items) || (!lists.isEmpty() && items.size() != lists.first().size()))
+        if (!TTICommand::ListItems(single(elements, name), items) ||
+            (!lists.isEmpty() && items.size() != lists.first().size()))
             return error(QStringLiteral("INVALID FORMAT"));
         lists.append(items);
     }
 
     // Check everything first: a rejected command stores nothing.
-    static const QRegularExpression lineItem(QStringLiteral("^([1-9][0-9]{0,2})(X?)$"));
-    static const QRegularExpression fareBasis(QStringLiteral("^[A-Z0-9]{1,15}(  [A-Z0-9/]{1,10})?$"));
-    static const QRegularExpression baggage(QStringLiteral("^([0-9]{1,3}K|[0-9]{1,2}PC|[A-Z0-9]{1,3})?$"));
+    static const QRegularExpression lineItem(
+        QRegularExpression::anchoredPattern(QStringLiteral("([1-9][0-9]{0,2})(X?)")));
+    static const QRegularExpression fareBasis(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Z0-9/]{1,15}(  [A-Z0-9/]{1,10})?")));
+    static const QRegularExpression baggage(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{1,3}K|[0-9]{1,2}PC|[A-Z0-9]{1,3})?")));
     QSet<int> seen;
     for (qsizetype k = 0; k < lists.first().size(); ++k) {
         const QRegularExpressionMatch line = lineItem.match(lists.at(0).at(k));

@@ -4,6 +4,7 @@
 #include "fare/ErrorConstants.h"
 #include "hostlib/LibraryErrors.h"
 #include "hostsim/SimulatedHostLink.h"
+#include "tests/support/Failures.h"
 #include "tests/support/ScriptFixture.h"
 
 #include <QDir>
@@ -46,15 +47,6 @@ class TestCityCodes : public QObject {
     QByteArray fileBytes() const {
         QFile file(path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    // The code of the failure a call raised; 0 when it did not fail.
-    template <class Body> qint32 failureCode(Body body) {
-        try {
-            body();
-        } catch (const ScriptError &e) {
-            return e.code();
-        }
-        return 0;
     }
 
 private slots:

@@ -7,6 +7,7 @@
 #include "hostlib/LibraryErrors.h"
 #include "hostsim/SimulatedHostLink.h"
 #include "hostsim/StoredFareDesk.h"
+#include "tests/support/Failures.h"
 #include "tests/support/FakeFareView.h"
 #include "tests/support/ScriptFixture.h"
 
@@ -158,15 +159,6 @@ class TestTTIUpdate : public QObject {
 
     QStringList commandsSent() const { return host ? host->receivedCommands() : fx->script->commands; }
 
-    template <class Body> qint32 failureCode(Body body) {
-        try {
-            body();
-        } catch (const ScriptError &e) {
-            return e.code();
-        }
-        return 0;
-    }
-
 private slots:
     void init() {
         fx = std::make_unique<ScriptFixture>();
@@ -299,13 +291,39 @@ private slots:
         QCOMPARE(storedFare().lines.at(1).baggage, QStringLiteral("1PC"));
     }
 
+    // The fare basis box takes any character: a comma typed there is the host's to reject, with the form left open
+    // and nothing lost; the corrected entry then updates the same stored fare.
+    void commaInAnEnteredFareBasisIsRejectedByTheHost() {
+        Common &common = startOn(scenarioJson());
+        workedExample(common);
+        common.fare.astrFareBasis[2] = QStringLiteral("Y,OW");
+        QVERIFY(!send(common));
+        QCOMPARE(common.objServices->ErrorNumber(), 0);
+        QCOMPARE(fx->messages.shown.size(), 1);
+        QCOMPARE(fx->messages.shown.first().title, kErrorTitle);
+        QCOMPARE(fx->messages.shown.first().text, kErrorText);
+        QCOMPARE(commandsSent().size(), 3);
+        QCOMPARE(dumpCommand(commandsSent().at(2)).at(3), QStringLiteral("FB=YOW,Y,OW  CH,"));
+        QVERIFY(!storedFare().lines.at(1).segmentData);
+
+        common.fare.astrFareBasis[2] = QStringLiteral("YOW");
+        QVERIFY(send(common));
+        QCOMPARE(fx->messages.shown.size(), 1);
+        QCOMPARE(storedFare().lines.at(1).fareBasis, QStringLiteral("YOW  CH"));
+        QCOMPARE(host->send(QStringLiteral("TQT2")), QStringLiteral("TQT2\n\nSTORED FARE NOT FOUND\n"));
+    }
+
     void noFlightListEndsAfterTwoCommands() {
         Common &common = startOn(scenarioJson(R"({"flightList": "omit"})"));
         workedExample(common);
         QVERIFY(send(common));
         QCOMPARE(commandsSent().size(), 2);
-        QVERIFY(fx->messages.shown.isEmpty());
         QVERIFY(!storedFare().lines.at(0).segmentData);
+        // No segment data could be written: the agent is told which segments keep what the host priced.
+        QCOMPARE(fx->messages.shown.size(), 1);
+        QCOMPARE(fx->messages.shown.first().title, QStringLiteral("Tarifix"));
+        QVERIFY(fx->messages.shown.first().text.contains(QStringLiteral("OSL-CPH SK 1462")));
+        QVERIFY(fx->messages.shown.first().text.contains(QStringLiteral("CPH-LON SK 0501")));
     }
 
     void emptyFlightListStillSendsCommand3() {

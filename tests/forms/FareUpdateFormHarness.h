@@ -23,6 +23,11 @@
 #include <memory>
 #include <optional>
 
+// The line that the fare update form's checks give for a faulty box.
+inline QString notEntered(const QString &label) {
+    return label + QStringLiteral(": not entered correctly.\r\n");
+}
+
 struct FareUpdateHarness {
     std::unique_ptr<ScriptFixture> fixture = std::make_unique<ScriptFixture>();
     std::shared_ptr<SimulatedHost> host;
@@ -133,6 +138,22 @@ struct FareUpdateHarness {
     QLineEdit *box(const char *name) const { return control<QLineEdit>(name); }
     QPushButton *button(const char *name) const { return control<QPushButton>(name); }
     QListWidget *list() const { return control<QListWidget>("lstSegList"); }
+
+    // Enters the box with Tab and types over its whole text; an empty text is typed as Backspace.
+    static void typeOver(QLineEdit *target, const QString &keys) {
+        target->setFocus(Qt::TabFocusReason);
+        target->selectAll();
+        if (keys.isEmpty())
+            QTest::keyClick(target, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(target, keys);
+    }
+    // A click on list row `row` (from 1), with modifiers as the agent holds them.
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
+        QListWidget *segments = list();
+        QTest::mouseClick(segments->viewport(), Qt::LeftButton, modifiers,
+                          segments->visualItemRect(segments->item(row - 1)).center());
+    }
 
     // The host commands that were sent, the stored-fare updates among them.
     QStringList commands() const { return host ? host->receivedCommands() : fixture->script->commands; }

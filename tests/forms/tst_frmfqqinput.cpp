@@ -125,26 +125,27 @@ private slots:
     void layoutInTwips() {
         start();
         QCOMPARE(dialog()->size(), QSize(Twips::toPixelsX(3315), Twips::toPixelsY(2550)));
-        const auto twips = [](int left, int top, int width, int height) {
-            return QRect(Twips::toPixelsX(left), Twips::toPixelsY(top), Twips::toPixelsX(width),
-                         Twips::toPixelsY(height));
-        };
         auto *frame = control<QGroupBox>("frmFareItem");
         QCOMPARE(frame->title(), QStringLiteral("Select Fare Item"));
-        QCOMPARE(frame->geometry(), twips(120, 120, 3015, 1455));
+        QCOMPARE(frame->geometry(), Twips::rect(120, 120, 3015, 1455));
         QCOMPARE(box()->parentWidget(), frame);
-        QCOMPARE(box()->geometry(), twips(1920, 600, 375, 375));
+        QCOMPARE(box()->geometry(), Twips::rect(1920, 600, 375, 375));
         auto *label = control<QLabel>("lblFareItem");
         QCOMPARE(label->parentWidget(), frame);
-        QCOMPARE(label->pos(), twips(555, 660, 0, 0).topLeft());
+        QCOMPARE(label->pos(), Twips::rect(555, 660, 0, 0).topLeft());
         QCOMPARE(label->buddy(), box());
         QCOMPARE(label->text().remove(QLatin1Char('&')), QStringLiteral("Price line number:"));
-        QCOMPARE(ok()->geometry(), twips(240, 1680, 1215, 375));
+        // Sized to its text in the dialog font, the label ends before the box: it never covers the typed number.
+        QVERIFY2(label->geometry().right() < box()->geometry().left(),
+                 qPrintable(QStringLiteral("label ends at %1, box starts at %2")
+                                .arg(label->geometry().right())
+                                .arg(box()->geometry().left())));
+        QCOMPARE(ok()->geometry(), Twips::rect(240, 1680, 1215, 375));
         QCOMPARE(ok()->text(), QStringLiteral("OK"));
         auto *cancel = control<QPushButton>("cmdCancel");
-        QCOMPARE(cancel->geometry(), twips(1800, 1680, 1215, 375));
+        QCOMPARE(cancel->geometry(), Twips::rect(1800, 1680, 1215, 375));
         QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
-        QCOMPARE(control<QStatusBar>("staFQQinput")->geometry(), twips(0, 2175, 3315, 375));
+        QCOMPARE(control<QStatusBar>("staFQQinput")->geometry(), Twips::rect(0, 2175, 3315, 375));
 
         // Tab order: box, OK, Cancel.
         type(QStringLiteral("5"));
@@ -242,6 +243,10 @@ private slots:
     void escEndsTheScript() {
         start();
         type(QStringLiteral("2"));
+        // Only a new press: the repeats of an Esc kept down after closing the help window cancel nothing.
+        QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"), true);
+        QApplication::sendEvent(box(), &repeated);
+        QVERIFY(!common().scriptEnded);
         QTest::keyClick(box(), Qt::Key_Escape);
         QVERIFY(common().scriptEnded);
         QCOMPARE(fixture->programEnd.count, 1);
@@ -287,6 +292,31 @@ private slots:
         QCOMPARE(common().fare.segmentUpperBound(), 2);
         QCOMPARE(common().fare.astrTktDes.value(1), QStringLiteral("CH25")); // the child fare's designator
         QCOMPARE(form->boxText(FareBox::Fare), QStringLiteral("NOK2170"));
+    }
+
+    // A held Enter presses OK once. Its repeats neither fetch the price line again nor, once the fare update form
+    // has opened under the agent's finger, store the fare before the agent has seen it.
+    void aHeldEnterChoosesThePriceLineOnce() {
+        start();
+        type(QStringLiteral("2"));
+        const auto repeatEnter = [](QWidget *target) {
+            QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+            QApplication::sendEvent(target, &repeated);
+        };
+        repeatEnter(box());
+        QVERIFY(commandsAfterPricing().isEmpty());
+        QTest::keyPress(box(), Qt::Key_Return);
+        QCOMPARE(commandsAfterPricing(), QStringList{QStringLiteral("FQQ2")});
+        frmTTIinput *form = forms->fareUpdateForm();
+        QVERIFY(form);
+        QApplication::setActiveWindow(form);
+        QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == form);
+        repeatEnter(QApplication::focusWidget());
+        repeatEnter(QApplication::focusWidget());
+        QCOMPARE(commandsAfterPricing(), QStringList{QStringLiteral("FQQ2")});
+        QVERIFY(!common().scriptEnded);
+        QVERIFY(form->isVisible());
+        QVERIFY(fixture->messages.shown.isEmpty());
     }
 
     void aWrongNumberIsReportedAndKept() {

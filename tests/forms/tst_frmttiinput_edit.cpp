@@ -11,10 +11,6 @@ constexpr quint32 kLightYellow = 8454143;
 constexpr quint32 kWhite = 16777215;
 constexpr quint32 kLightGrey = 12632256;
 const QString kFormError = QStringLiteral("Tarifix form error");
-
-QString notEntered(const QString &label) {
-    return label + QStringLiteral(": not entered correctly.\r\n");
-}
 } // namespace
 
 class TestFrmTTIinputEdit : public QObject {
@@ -36,11 +32,6 @@ class TestFrmTTIinputEdit : public QObject {
         QVERIFY(form());
     }
 
-    // A click on list row `row` (from 1), with modifiers as the agent holds them.
-    void clickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        const QRect rect = list()->visualItemRect(list()->item(row - 1));
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, rect.center());
-    }
     QList<int> selectedRows() const {
         QList<int> rows;
         for (int i = 0; i < list()->count(); ++i) {
@@ -48,15 +39,6 @@ class TestFrmTTIinputEdit : public QObject {
                 rows.append(i + 1);
         }
         return rows;
-    }
-    // Enters the box with Tab and types over its text.
-    void typeOver(QLineEdit *target, const QString &keys) {
-        target->setFocus(Qt::TabFocusReason);
-        target->selectAll();
-        if (keys.isEmpty())
-            QTest::keyClick(target, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(target, keys);
     }
     QString row(int r) const { return list()->item(r - 1)->text(); }
 
@@ -149,11 +131,11 @@ private slots:
         start();
         QGuiApplication::clipboard()->setText(QStringLiteral("yx"));
         // A filtered box discards Ctrl+V as the control character it types.
-        typeOver(box("txtFare"), QStringLiteral("nok1"));
+        run->typeOver(box("txtFare"), QStringLiteral("nok1"));
         QTest::keyClick(box("txtFare"), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(box("txtFare")->text(), QStringLiteral("NOK1"));
         // A capitals box keeps the platform's paste, unfiltered.
-        typeOver(box("txtFareBasis"), QStringLiteral("m"));
+        run->typeOver(box("txtFareBasis"), QStringLiteral("m"));
         QTest::keyClick(box("txtFareBasis"), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(box("txtFareBasis")->text(), QStringLiteral("Myx"));
     }
@@ -176,15 +158,15 @@ private slots:
         QLineEdit *target = box(qPrintable(field));
         const QString keys = field == QLatin1String("txtFareIdentifier") ? QStringLiteral("fiu")
                                                                          : QStringLiteral("abcdefghij1234567890");
-        typeOver(target, keys);
+        run->typeOver(target, keys);
         QCOMPARE(target->text().size(), length);
         QCOMPARE(target->text(), keys.left(length).toUpper());
     }
 
     void fareBasisGovernsTicketDesignator() {
         start();
-        typeOver(box("txtTicketDes"), QStringLiteral("ch"));
-        typeOver(box("txtFareBasis"), QStringLiteral("abcdefgh"));
+        run->typeOver(box("txtTicketDes"), QStringLiteral("ch"));
+        run->typeOver(box("txtFareBasis"), QStringLiteral("abcdefgh"));
         QVERIFY(box("txtTicketDes")->isEnabled());
         QCOMPARE(box("txtTicketDes")->text(), QStringLiteral("CH"));
         QCOMPARE(form()->boxColour(FareBox::TicketDes), kWhite);
@@ -273,6 +255,74 @@ private slots:
             QCOMPARE(target->selectedText(), target->text());
     }
 
+    // Entered from the keyboard (Tab, Shift+Tab, the label's access key), a box selects its whole text only where
+    // the field selects on entry: in the taxes and fare calculation boxes the caret stays and a typed character is
+    // added to the text instead of replacing the whole tax list or fare calculation.
+    void keyboardEntrySelectsOnlyWhereTheFieldSays_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("selectOnEntry");
+        QTest::newRow("fare calculation by Tab") << "txtFareCalc"
+                                                 << "txtTaxes" << int(Qt::Key_Tab) << int(Qt::NoModifier) << false;
+        QTest::newRow("fare calculation by access key") << "txtFareCalc"
+                                                        << "txtFare" << int(Qt::Key_L) << int(Qt::AltModifier) << false;
+        QTest::newRow("taxes by Shift+Tab") << "txtTaxes"
+                                            << "txtFareCalc" << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << false;
+        QTest::newRow("taxes by access key") << "txtTaxes"
+                                             << "lstSegList" << int(Qt::Key_X) << int(Qt::AltModifier) << false;
+        QTest::newRow("fare by Tab") << "txtFare"
+                                     << "txtBG" << int(Qt::Key_Tab) << int(Qt::NoModifier) << true;
+        QTest::newRow("fare basis by access key") << "txtFareBasis"
+                                                  << "txtFare" << int(Qt::Key_F) << int(Qt::AltModifier) << true;
+    }
+    void keyboardEntrySelectsOnlyWhereTheFieldSays() {
+        QFETCH(QString, field);
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, selectOnEntry);
+        start();
+        QLineEdit *target = box(qPrintable(field));
+        const QString before = target->text();
+        QVERIFY(!before.isEmpty());
+        QWidget *start = form()->findChild<QWidget *>(from);
+        start->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(start, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(target->hasFocus());
+        QCOMPARE(target->selectedText() == before, selectOnEntry);
+        // The help text is the box's own, as on any other entry.
+        const QString help = form()->statusText();
+        box("txtSegment")->setFocus(Qt::TabFocusReason);
+        target->setFocus(Qt::OtherFocusReason);
+        QVERIFY(!help.isEmpty());
+        QCOMPARE(form()->statusText(), help);
+        QTest::keyClicks(target, QStringLiteral("x"));
+        QCOMPARE(target->text(), selectOnEntry ? QStringLiteral("X") : before + QStringLiteral("X"));
+    }
+
+    // The click that enters a box selecting on entry leaves the whole text selected, also when the mouse moves a
+    // little while the button is down: the agent's typing replaces the whole fare, never only a part of it.
+    void aClickThatMovesALittleStillSelectsTheWholeText() {
+        start();
+        QLineEdit *fareBox = box("txtFare");
+        const QPoint middle(fareBox->width() / 2, fareBox->height() / 2);
+        QTest::mousePress(fareBox, Qt::LeftButton, Qt::NoModifier, middle);
+        QTest::mouseMove(fareBox, middle + QPoint(4, 0));
+        QTest::mouseRelease(fareBox, Qt::LeftButton, Qt::NoModifier, middle + QPoint(4, 0));
+        QCOMPARE(fareBox->selectedText(), QStringLiteral("NOK4500"));
+        QTest::keyClicks(fareBox, QStringLiteral("nok4600"));
+        QCOMPARE(fareBox->text(), QStringLiteral("NOK4600"));
+
+        // Inside the box a drag selects as usual.
+        QTest::mousePress(fareBox, Qt::LeftButton, Qt::NoModifier, QPoint(2, middle.y()));
+        QTest::mouseMove(fareBox, middle);
+        QTest::mouseRelease(fareBox, Qt::LeftButton, Qt::NoModifier, middle);
+        QVERIFY(fareBox->hasSelectedText());
+        QVERIFY(fareBox->selectedText().size() < fareBox->text().size());
+    }
+
     void listHelpText() {
         start();
         box("txtFare")->setFocus(Qt::TabFocusReason);
@@ -285,18 +335,18 @@ private slots:
 
     void mandatoryMarkingFollowsTheSelection() {
         start();
-        typeOver(box("txtBG"), QString());
+        run->typeOver(box("txtBG"), QString());
         QCOMPARE(form()->boxColour(FareBox::BG), kLightYellow); // one row: an empty BG is missing
         QVERIFY(run->button("cmdOK")->isEnabled());             // but OK looks at the stored value
-        clickRow(2, Qt::ControlModifier);
+        run->clickRow(2, Qt::ControlModifier);
         QCOMPARE(selectedRows(), (QList<int>{1, 2}));
         QCOMPARE(fare().astrBG.value(1), QString()); // stored on leaving the one row
         QVERIFY(!run->button("cmdOK")->isEnabled());
         // Several rows: the emptied boxes are not marked as missing, nor when typed empty again.
         QCOMPARE(form()->boxColour(FareBox::FareBasis), kWhite);
         QCOMPARE(form()->boxColour(FareBox::BG), kWhite);
-        typeOver(box("txtFareBasis"), QStringLiteral("x"));
-        typeOver(box("txtFareBasis"), QString());
+        run->typeOver(box("txtFareBasis"), QStringLiteral("x"));
+        run->typeOver(box("txtFareBasis"), QString());
         QCOMPARE(form()->boxColour(FareBox::FareBasis), kWhite);
     }
 
@@ -304,9 +354,9 @@ private slots:
 
     void oneRowToAnother() {
         start();
-        typeOver(box("txtFareBasis"), QStringLiteral("ylow"));
-        typeOver(box("txtNVA"), QStringLiteral("1apr"));
-        clickRow(2);
+        run->typeOver(box("txtFareBasis"), QStringLiteral("ylow"));
+        run->typeOver(box("txtNVA"), QStringLiteral("1apr"));
+        run->clickRow(2);
         QCOMPARE(selectedRows(), QList<int>{2});
         QCOMPARE(fare().astrFareBasis.value(1), QStringLiteral("YLOW"));
         QCOMPARE(fare().astrNVA.value(1), QStringLiteral("1APR"));
@@ -319,7 +369,7 @@ private slots:
         QVERIFY(!run->button("cmdApply")->isEnabled());
 
         // Keyboard moves are the same selection change.
-        typeOver(box("txtBG"), QStringLiteral("2pc"));
+        run->typeOver(box("txtBG"), QStringLiteral("2pc"));
         list()->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(list(), Qt::Key_Down);
         QCOMPARE(selectedRows(), QList<int>{3});
@@ -329,8 +379,8 @@ private slots:
 
     void oneRowToSeveralAndBack() {
         start();
-        typeOver(box("txtFareBasis"), QStringLiteral("abc"));
-        clickRow(3, Qt::ShiftModifier);
+        run->typeOver(box("txtFareBasis"), QStringLiteral("abc"));
+        run->clickRow(3, Qt::ShiftModifier);
         QCOMPARE(selectedRows(), (QList<int>{1, 2, 3}));
         QCOMPARE(fare().astrFareBasis.value(1), QStringLiteral("ABC")); // stored on leaving the one row
         QCOMPARE(fare().intCurrentSeg, qint16(0));
@@ -339,15 +389,15 @@ private slots:
             QCOMPARE(box(name)->text(), QString());
 
         // Several to several: nothing stored, the boxes stay.
-        typeOver(box("txtFareBasis"), QStringLiteral("zzz"));
-        clickRow(2, Qt::ControlModifier);
+        run->typeOver(box("txtFareBasis"), QStringLiteral("zzz"));
+        run->clickRow(2, Qt::ControlModifier);
         QCOMPARE(selectedRows(), (QList<int>{1, 3}));
         QCOMPARE(box("txtFareBasis")->text(), QStringLiteral("ZZZ"));
         QCOMPARE(fare().astrFareBasis.value(3), QStringLiteral("MV7NO"));
         QVERIFY(run->button("cmdApply")->isEnabled());
 
         // Several to one: the boxes not applied are dropped, the row is loaded.
-        clickRow(2);
+        run->clickRow(2);
         QCOMPARE(selectedRows(), QList<int>{2});
         QCOMPARE(fare().astrFareBasis.value(1), QStringLiteral("ABC"));
         QCOMPARE(fare().astrFareBasis.value(3), QStringLiteral("MV7NO"));
@@ -358,23 +408,23 @@ private slots:
 
     void oneRowToNone() {
         start();
-        typeOver(box("txtBG"), QStringLiteral("3pc"));
-        clickRow(1, Qt::ControlModifier);
+        run->typeOver(box("txtBG"), QStringLiteral("3pc"));
+        run->clickRow(1, Qt::ControlModifier);
         QCOMPARE(selectedRows(), QList<int>{});
         QCOMPARE(fare().astrBG.value(1), QStringLiteral("3PC"));
         QCOMPARE(fare().intCurrentSeg, qint16(0));
         QCOMPARE(box("txtBG")->text(), QString());
         // Typing with no row selected changes nothing in the record.
-        typeOver(box("txtFareBasis"), QStringLiteral("qq"));
-        clickRow(2);
+        run->typeOver(box("txtFareBasis"), QStringLiteral("qq"));
+        run->clickRow(2);
         QCOMPARE(fare().astrFareBasis, (QStringList{"", "MPRONO", "MPRONO", "MV7NO"}));
         QCOMPARE(box("txtFareBasis")->text(), QStringLiteral("MPRONO"));
     }
 
     void clickingTheSelectedRowStoresAndReloads() {
         start();
-        typeOver(box("txtNVB"), QStringLiteral("1mar"));
-        clickRow(1);
+        run->typeOver(box("txtNVB"), QStringLiteral("1mar"));
+        run->clickRow(1);
         QCOMPARE(selectedRows(), QList<int>{1});
         QCOMPARE(fare().astrNVB.value(1), QStringLiteral("1MAR"));
         QCOMPARE(row(1).mid(55, 8), QStringLiteral("1MAR    "));
@@ -383,11 +433,11 @@ private slots:
 
     void applyToSeveralRows() {
         start();
-        clickRow(3, Qt::ControlModifier);
+        run->clickRow(3, Qt::ControlModifier);
         QCOMPARE(selectedRows(), (QList<int>{1, 3}));
-        typeOver(box("txtFareBasis"), QStringLiteral("  "));  // blanks only: the column keeps its value
-        typeOver(box("txtTicketDes"), QStringLiteral(" ch")); // stored with its blank
-        typeOver(box("txtBG"), QStringLiteral("2pc"));
+        run->typeOver(box("txtFareBasis"), QStringLiteral("  "));  // blanks only: the column keeps its value
+        run->typeOver(box("txtTicketDes"), QStringLiteral(" ch")); // stored with its blank
+        run->typeOver(box("txtBG"), QStringLiteral("2pc"));
         QTest::mouseClick(run->button("cmdApply"), Qt::LeftButton);
         QVERIFY(shown().isEmpty());
         for (int s : {1, 3}) {
@@ -402,8 +452,8 @@ private slots:
         QCOMPARE(box("txtBG")->text(), QStringLiteral("2PC")); // the boxes stay for the next rows
 
         // A wrong date stops the apply: one message, nothing stored.
-        typeOver(box("txtBG"), QStringLiteral("9k"));
-        typeOver(box("txtNVB"), QStringLiteral("32sep"));
+        run->typeOver(box("txtBG"), QStringLiteral("9k"));
+        run->typeOver(box("txtNVB"), QStringLiteral("32sep"));
         QTest::mouseClick(run->button("cmdApply"), Qt::LeftButton);
         QCOMPARE(shown().size(), 1);
         QCOMPARE(shown().first().title, kFormError);
@@ -414,8 +464,8 @@ private slots:
 
     void resetSeveralRows() {
         start();
-        clickRow(2, Qt::ShiftModifier);
-        typeOver(box("txtFareBasis"), QStringLiteral("new"));
+        run->clickRow(2, Qt::ShiftModifier);
+        run->typeOver(box("txtFareBasis"), QStringLiteral("new"));
         QTest::mouseClick(run->button("cmdApply"), Qt::LeftButton);
         QCOMPARE(fare().astrFareBasis.value(2), QStringLiteral("NEW"));
         QTest::mouseClick(run->button("cmdReset"), Qt::LeftButton);
@@ -428,12 +478,12 @@ private slots:
 
     void resetOneRow() {
         start();
-        typeOver(box("txtBG"), QString());
-        clickRow(2);
-        clickRow(1);
+        run->typeOver(box("txtBG"), QString());
+        run->clickRow(2);
+        run->clickRow(1);
         QCOMPARE(fare().astrBG.value(1), QString());
         QVERIFY(!run->button("cmdOK")->isEnabled());
-        typeOver(box("txtNVA"), QStringLiteral("1jan"));
+        run->typeOver(box("txtNVA"), QStringLiteral("1jan"));
         QTest::mouseClick(run->button("cmdReset"), Qt::LeftButton);
         QCOMPARE(fare().astrBG.value(1), QStringLiteral("1PC"));
         QCOMPARE(box("txtBG")->text(), QStringLiteral("1PC"));
@@ -444,12 +494,12 @@ private slots:
 
     void resetWithoutSelectionReloadsTheFareBoxes() {
         start();
-        typeOver(box("txtBG"), QStringLiteral("7k"));
-        clickRow(1, Qt::ControlModifier); // none selected; row 1's BG stored
-        typeOver(box("txtFare"), QStringLiteral("usd1"));
-        typeOver(box("txtFareIdentifier"), QStringLiteral("i"));
-        typeOver(box("txtTaxes"), QStringLiteral("1xt"));
-        typeOver(box("txtFareCalc"), QString());
+        run->typeOver(box("txtBG"), QStringLiteral("7k"));
+        run->clickRow(1, Qt::ControlModifier); // none selected; row 1's BG stored
+        run->typeOver(box("txtFare"), QStringLiteral("usd1"));
+        run->typeOver(box("txtFareIdentifier"), QStringLiteral("i"));
+        run->typeOver(box("txtTaxes"), QStringLiteral("1xt"));
+        run->typeOver(box("txtFareCalc"), QString());
         QVERIFY(!run->button("cmdOK")->isEnabled());
         box("txtSegRel")->setText(QStringLiteral("4"));
         QTest::mouseClick(run->button("cmdReset"), Qt::LeftButton);
@@ -474,7 +524,7 @@ private slots:
 
     void ctrlAOnSeveralRows() {
         start();
-        typeOver(box("txtFareBasis"), QStringLiteral("abc"));
+        run->typeOver(box("txtFareBasis"), QStringLiteral("abc"));
         list()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(selectedRows(), (QList<int>{1, 2, 3}));
@@ -498,18 +548,18 @@ private slots:
     void wrongDateKeepsTheTypedValues() {
         QFETCH(int, how);
         start();
-        typeOver(box("txtFareBasis"), QStringLiteral("newfb"));
-        typeOver(box("txtNVA"), QStringLiteral("32sep"));
-        typeOver(box("txtNVB"), QStringLiteral("sep1"));
+        run->typeOver(box("txtFareBasis"), QStringLiteral("newfb"));
+        run->typeOver(box("txtNVA"), QStringLiteral("32sep"));
+        run->typeOver(box("txtNVB"), QStringLiteral("sep1"));
         switch (how) {
         case 0:
-            clickRow(2);
+            run->clickRow(2);
             break;
         case 1:
-            clickRow(2, Qt::ControlModifier);
+            run->clickRow(2, Qt::ControlModifier);
             break;
         case 2:
-            clickRow(1, Qt::ControlModifier);
+            run->clickRow(1, Qt::ControlModifier);
             break;
         case 3:
             list()->setFocus(Qt::TabFocusReason);
@@ -542,9 +592,9 @@ private slots:
         QVERIFY(!run->ended());
 
         // Corrected, the move goes through.
-        typeOver(box("txtNVA"), QStringLiteral("30sep"));
-        typeOver(box("txtNVB"), QStringLiteral("1sep"));
-        clickRow(2);
+        run->typeOver(box("txtNVA"), QStringLiteral("30sep"));
+        run->typeOver(box("txtNVB"), QStringLiteral("1sep"));
+        run->clickRow(2);
         QCOMPARE(shown().size(), 1);
         QCOMPARE(selectedRows(), QList<int>{2});
         QCOMPARE(fare().astrFareBasis.value(1), QStringLiteral("NEWFB"));
@@ -570,19 +620,19 @@ private slots:
         switch (how) {
         case 0:
             fare().colSegments[2] = 99;
-            typeOver(box("txtFare"), QStringLiteral("n"));
+            run->typeOver(box("txtFare"), QStringLiteral("n"));
             break;
         case 1:
             fare().colSegments[1] = 99;
-            clickRow(2);
+            run->clickRow(2);
             break;
         case 2:
             fare().colSegments[1] = 99;
-            clickRow(3); // the fare basis box changes first, and its change handler fails
+            run->clickRow(3); // the fare basis box changes first, and its change handler fails
             break;
         case 3:
             fare().astrOrigBG.removeLast();
-            clickRow(3);
+            run->clickRow(3);
             QTest::mouseClick(run->button("cmdReset"), Qt::LeftButton);
             break;
         }
@@ -600,10 +650,28 @@ private slots:
         }
     }
 
+    // Once the accepted update has ended the script, nothing of the form runs any more: an event still pending
+    // then (a key the agent pressed meanwhile) changes nothing.
+    void nothingRunsAfterTheEnd() {
+        start();
+        const QPointer<QLineEdit> segment = box("txtSegment"); // the unloaded form is deleted later
+        const QString firstSegment = segment->text();
+        list()->setFocus(Qt::TabFocusReason);
+        QCoreApplication::postEvent(list(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+        QTest::keyClick(list(), Qt::Key_Return); // OK: the host takes the fare and the script ends
+        QVERIFY(run->ended());
+        QCOMPARE(run->fixture->programEnd.count, 1);
+        QCOMPARE(run->ttiCommands().size(), 3);
+        QCOMPARE(fare().intCurrentSeg, qint16(1));
+        QVERIFY(segment);
+        QCOMPARE(segment->text(), firstSegment);
+        QVERIFY(shown().isEmpty());
+    }
+
     void wrongDateOnTheSameRowIsReplacedByTheStoredValue() {
         start();
-        typeOver(box("txtNVA"), QStringLiteral("00sep"));
-        clickRow(1);
+        run->typeOver(box("txtNVA"), QStringLiteral("00sep"));
+        run->clickRow(1);
         QCOMPARE(shown().size(), 1);
         QCOMPARE(shown().first().text, notEntered(QStringLiteral("NVA")));
         QCOMPARE(selectedRows(), QList<int>{1});
@@ -612,9 +680,9 @@ private slots:
 
     void wrongDateWithoutARowBeingEdited() {
         start();
-        clickRow(1, Qt::ControlModifier);
-        typeOver(box("txtNVB"), QStringLiteral("99abc"));
-        clickRow(3);
+        run->clickRow(1, Qt::ControlModifier);
+        run->typeOver(box("txtNVB"), QStringLiteral("99abc"));
+        run->clickRow(3);
         QCOMPARE(shown().size(), 1);
         QCOMPARE(shown().first().text, notEntered(QStringLiteral("NVB")));
         QCOMPARE(selectedRows(), QList<int>{3});

@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -18,10 +19,6 @@ constexpr quint32 kWhite = 16777215;
 constexpr quint32 kLightGrey = 12632256;
 const QString kListHelp = QStringLiteral("Select segment to edit. Mandatory");
 const QString kFailureText = QStringLiteral("A general error has occurred.\rThe script will terminate.");
-
-QRect twips(int left, int top, int width, int height) {
-    return QRect(Twips::toPixelsX(left), Twips::toPixelsY(top), Twips::toPixelsX(width), Twips::toPixelsY(height));
-}
 } // namespace
 
 class TestFrmTTIinputLoad : public QObject {
@@ -376,6 +373,24 @@ private slots:
         QVERIFY(run->fixture->messages.shown.isEmpty());
     }
 
+    // Esc cancels on a new press only: the repeats of an Esc that is kept down after it closed the help window or
+    // a message do not end the script and throw away what the agent typed.
+    void aHeldEscDoesNotCancel() {
+        run->startOnHost(FareUpdateHarness::scenario(QStringLiteral("sample")));
+        run->typeOver(box("txtFare"), QStringLiteral("nok4600"));
+        for (QWidget *target : {static_cast<QWidget *>(box("txtFare")), static_cast<QWidget *>(run->list())}) {
+            target->setFocus(Qt::OtherFocusReason);
+            QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"), true);
+            QApplication::sendEvent(target, &repeated);
+        }
+        QVERIFY(!run->ended());
+        QVERIFY(form()->isVisible());
+        QCOMPARE(box("txtFare")->text(), QStringLiteral("NOK4600"));
+        QTest::keyClick(run->list(), Qt::Key_Escape);
+        QVERIFY(run->ended());
+        QVERIFY(run->ttiCommands().isEmpty());
+    }
+
     void enterPressesOK() {
         run->startOnHost(FareUpdateHarness::scenario(QStringLiteral("sample")));
         QVERIFY(run->button("cmdOK")->isDefault());
@@ -438,7 +453,7 @@ private slots:
         QVERIFY(widget);
         QCOMPARE(widget->parentWidget(),
                  inFrame ? static_cast<QWidget *>(run->control<QGroupBox>("fraFareInfo")) : form());
-        const QRect expected = twips(rect.x(), rect.y(), rect.width(), rect.height());
+        const QRect expected = Twips::rect(rect.x(), rect.y(), rect.width(), rect.height());
         if (sizedToText) {
             QCOMPARE(widget->pos(), expected.topLeft());
             QCOMPARE(widget->size(), widget->sizeHint());

@@ -12,10 +12,6 @@ namespace {
 const QString kFormError = QStringLiteral("Tarifix form error");
 const QString kPricing = QStringLiteral("FXP/S3-5/P1-2");
 
-QString notEntered(const QString &label) {
-    return label + QStringLiteral(": not entered correctly.\r\n");
-}
-
 // The sample booking with a "tti" section for the stored-fare desk.
 Scenario sampleWith(const QJsonObject &tti) {
     QFile file(QStringLiteral(":/hostsim/scenarios/sample.json"));
@@ -36,19 +32,6 @@ class TestFrmTTIinputOK : public QObject {
     QLineEdit *box(const char *name) const { return run->box(name); }
     QList<RecordingPresenter::Shown> &shown() const { return run->fixture->messages.shown; }
 
-    void typeOver(QLineEdit *target, const QString &keys) {
-        target->setFocus(Qt::TabFocusReason);
-        target->selectAll();
-        if (keys.isEmpty())
-            QTest::keyClick(target, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(target, keys);
-    }
-    void clickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QListWidget *list = run->list();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
-                          list->visualItemRect(list->item(row - 1)).center());
-    }
     void clickOK() { QTest::mouseClick(run->button("cmdOK"), Qt::LeftButton); }
     QList<bool> buttonStates() const {
         QList<bool> states;
@@ -78,14 +61,14 @@ private slots:
         run->startOnHost(FareUpdateHarness::scenario(QStringLiteral("sample")));
         QVERIFY(form());
         // Typed in another order than they are checked; pasted or program texts where typing cannot fault.
-        typeOver(box("txtFare"), QStringLiteral("no450"));
+        run->typeOver(box("txtFare"), QStringLiteral("no450"));
         box("txtFareIdentifier")->setText(QStringLiteral("x"));
         box("txtEquiv")->setText(QStringLiteral("eur560"));
         box("txtTaxes")->setText(QStringLiteral("200NO/15,0XT"));
         box("txtSegRel")->setText(QStringLiteral("2--6"));
         box("txtPassRel")->setText(QStringLiteral(",2"));
-        typeOver(box("txtNVB"), QStringLiteral("sep12"));
-        typeOver(box("txtNVA"), QStringLiteral("32sep"));
+        run->typeOver(box("txtNVB"), QStringLiteral("sep12"));
+        run->typeOver(box("txtNVA"), QStringLiteral("32sep"));
         const QList<bool> before = buttonStates();
         QVERIFY(before.first());
 
@@ -109,12 +92,29 @@ private slots:
 
     void twoFaultsTwoLines() {
         run->startOnHost(FareUpdateHarness::scenario(QStringLiteral("sample")));
-        typeOver(box("txtFare"), QStringLiteral("nok"));
-        typeOver(box("txtNVA"), QStringLiteral("12xyz"));
+        run->typeOver(box("txtFare"), QStringLiteral("nok"));
+        run->typeOver(box("txtNVA"), QStringLiteral("12xyz"));
         QTest::keyClick(box("txtNVA"), Qt::Key_Return); // Enter presses OK
         QCOMPARE(shown().size(), 1);
         QCOMPARE(shown().first().text, notEntered("NVA") + notEntered("Fare"));
         QVERIFY(run->ttiCommands().isEmpty());
+    }
+
+    // A held Enter presses OK once: its repeats press nothing, so a fare is never stored by a key the agent only
+    // kept down (the Enter that chose the price line, say).
+    void aHeldEnterPressesOKOnce() {
+        run->startOnHost(FareUpdateHarness::scenario(QStringLiteral("sample")));
+        QVERIFY(run->button("cmdOK")->isEnabled());
+        for (QWidget *target : {static_cast<QWidget *>(run->list()), static_cast<QWidget *>(box("txtFare"))}) {
+            target->setFocus(Qt::TabFocusReason);
+            QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+            QApplication::sendEvent(target, &repeated);
+        }
+        QVERIFY(run->ttiCommands().isEmpty());
+        QVERIFY(!run->ended());
+        QTest::keyClick(box("txtFare"), Qt::Key_Return);
+        QVERIFY(run->ended());
+        QCOMPARE(run->ttiCommands().size(), 3);
     }
 
     void rejectedUpdateGivesTheButtonsBack_data() {
@@ -127,8 +127,8 @@ private slots:
         run->startOnHost(sampleWith(QJsonObject{{"reject", QJsonArray{2}}}));
         QVERIFY(form());
         if (severalRows)
-            clickRow(2, Qt::ControlModifier);
-        typeOver(box("txtFare"), QStringLiteral("nok4600"));
+            run->clickRow(2, Qt::ControlModifier);
+        run->typeOver(box("txtFare"), QStringLiteral("nok4600"));
         const QList<bool> before = buttonStates();
         QCOMPARE(before, (QList<bool>{true, severalRows, true, true}));
 
@@ -163,18 +163,18 @@ private slots:
         run->startOnHost(FareUpdateHarness::scenario(QStringLiteral("sample")));
         QVERIFY(form());
 
-        typeOver(box("txtFareBasis"), QStringLiteral("mpronox1"));
-        typeOver(box("txtTicketDes"), QStringLiteral("ch25"));
-        typeOver(box("txtNVB"), QStringLiteral("10mar"));
-        typeOver(box("txtNVA"), QStringLiteral("14mar"));
-        typeOver(box("txtBG"), QStringLiteral("2pc"));
-        clickRow(3);
-        typeOver(box("txtFareBasis"), QStringLiteral("mv7nolongfb"));
-        typeOver(box("txtBG"), QStringLiteral("20"));
-        typeOver(box("txtNVB"), QString());
-        typeOver(box("txtFare"), QStringLiteral("nok4600"));
-        typeOver(box("txtTaxes"), QStringLiteral("284yq/173gb/92no"));
-        typeOver(box("txtFareCalc"), QStringLiteral("osl sk x/cph sk lon m263.16ba osl m253.16nuc516.32end"));
+        run->typeOver(box("txtFareBasis"), QStringLiteral("mpronox1"));
+        run->typeOver(box("txtTicketDes"), QStringLiteral("ch25"));
+        run->typeOver(box("txtNVB"), QStringLiteral("10mar"));
+        run->typeOver(box("txtNVA"), QStringLiteral("14mar"));
+        run->typeOver(box("txtBG"), QStringLiteral("2pc"));
+        run->clickRow(3);
+        run->typeOver(box("txtFareBasis"), QStringLiteral("mv7nolongfb"));
+        run->typeOver(box("txtBG"), QStringLiteral("20"));
+        run->typeOver(box("txtNVB"), QString());
+        run->typeOver(box("txtFare"), QStringLiteral("nok4600"));
+        run->typeOver(box("txtTaxes"), QStringLiteral("284yq/173gb/92no"));
+        run->typeOver(box("txtFareCalc"), QStringLiteral("osl sk x/cph sk lon m263.16ba osl m253.16nuc516.32end"));
 
         clickOK(); // row 3's boxes are applied by OK
         QVERIFY(shown().isEmpty());

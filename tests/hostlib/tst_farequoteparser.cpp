@@ -295,6 +295,18 @@ private slots:
         QTest::newRow("over-long row") << edit(kSample, QStringLiteral("19MAR 1PC"),
                                                QStringLiteral("19MAR 1PC") + QString(20, QLatin1Char('Z')));
         QTest::newRow("lower case") << kSample.toLower();
+        // Figures whose sum leaves every range an amount can have: refused, never added up past the limit.
+        const QString hugeTaxes = QStringLiteral(" 999999999999YQ").repeated(3);
+        QString taxLines = QStringLiteral("TAX       NOK") + hugeTaxes;
+        const QString hugeBreakdown = QStringLiteral(" ") + QStringLiteral("ORD999999999999").repeated(3);
+        QString breakdownLines = QStringLiteral("TAX       NOK 999999999999XF");
+        for (int i = 0; i < 3200; ++i) {
+            taxLines += QLatin1Char('\n') + QString(13, QLatin1Char(' ')) + hugeTaxes;
+            breakdownLines += QLatin1Char('\n') + QString(13, QLatin1Char(' ')) + hugeBreakdown;
+        }
+        const QString sampleTaxes = QStringLiteral("TAX       NOK       284YQ       173GB        81UB        92NO");
+        QTest::newRow("taxes beyond any amount") << edit(kSample, sampleTaxes, taxLines);
+        QTest::newRow("breakdown beyond any amount") << edit(kSample, sampleTaxes, breakdownLines);
         QTest::newRow("huge") << QString(5 * 1000 * 1000, QLatin1Char('A'));
         QTest::newRow("many lines") << QString(100000, QLatin1Char('\n'));
     }

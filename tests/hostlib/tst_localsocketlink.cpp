@@ -177,6 +177,21 @@ private slots:
         QCOMPARE(requests.at(1).value(QStringLiteral("command")).toString(), QStringLiteral("MD"));
     }
 
+    // The further pages of a display share the call's bounded wait: a terminal that hands out page after page,
+    // each just within the wait, fails the call like a silent one instead of holding the tool page by page.
+    void pagesShareTheCallsBoundedWait() {
+        const QString name = uniqueName();
+        FakeTerminal terminal(name, [](const QJsonObject &request) {
+            QThread::msleep(kShortWait * 2 / 3);
+            return FakeTerminal::reply(request, QStringLiteral("FXP\n\nPAGE\n)\n"));
+        });
+        LocalSocketLink link(name, kShortWait);
+        const LinkReply answer = link.sendCommand(QStringLiteral("FXP"));
+        QVERIFY(!answer.ok);
+        QCOMPARE(answer.errorCode, LibraryErrors::LinkTimeout);
+        QVERIFY(!link.isOpen());
+    }
+
     void refusedRequestKeepsTheLinkOpen() {
         const QString name = uniqueName();
         FakeTerminal terminal(name, [](const QJsonObject &request) -> FakeTerminal::Answer {

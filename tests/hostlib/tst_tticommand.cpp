@@ -7,7 +7,9 @@
 #include "hostlib/ScriptServices.h"
 #include "hostlib/TSTDisplayParser.h"
 #include "hostlib/TTICommand.h"
+#include "hostsim/SimulatedHost.h"
 #include "hostsim/StoredFareDesk.h"
+#include "tests/support/Failures.h"
 #include "tests/support/Recorders.h"
 
 #include <QTest>
@@ -62,16 +64,6 @@ class TestTTICommand : public QObject {
 
     RecordingPresenter presenter;
     std::unique_ptr<ScriptServices> services;
-
-    // Runs body and returns the code it raised (0 when it did not fail).
-    template <class Body> qint32 raisedCode(Body body) {
-        try {
-            body();
-        } catch (const ScriptError &e) {
-            return e.code();
-        }
-        return 0;
-    }
 
 private slots:
     void init() { services = std::make_unique<ScriptServices>(presenter); }
@@ -139,10 +131,11 @@ private slots:
         QTest::newRow("text value given as list") << 8;
         QTest::newRow("unpaired surrogate") << 9;
         QTest::newRow("list without final comma") << 10;
-        QTest::newRow("comma inside an item") << 11;
+        QTest::newRow("data list without final comma") << 11;
         QTest::newRow("line item not a number") << 12;
         QTest::newRow("line item zero") << 13;
         QTest::newRow("segment list missing") << 14;
+        QTest::newRow("line item with a line break after it") << 15;
     }
     void refusesBagsThatDoNotMakeOneCommand() {
         QFETCH(int, shape);
@@ -194,7 +187,7 @@ private slots:
                              QString());
             break;
         case 11:
-            bag = segmentBag(one, QStringLiteral("1,"), QStringLiteral("Y,OW,"), QStringLiteral("20K,"),
+            bag = segmentBag(one, QStringLiteral("1,"), QStringLiteral("YOW"), QStringLiteral("20K,"),
                              QStringLiteral(","), QStringLiteral(","));
             break;
         case 12:
@@ -209,9 +202,13 @@ private slots:
             bag.Add(QStringLiteral("strKeyTSTNum"), one);
             bag.Add(QStringLiteral("strKeyLineNr"), QStringLiteral("1,"));
             break;
+        case 15:
+            bag = segmentBag(one, QStringLiteral("1\n,"), QStringLiteral("YOW,"), QStringLiteral("20K,"),
+                             QStringLiteral(","), QStringLiteral(","));
+            break;
         }
         TTICommand command(*services);
-        QCOMPARE(raisedCode([&] { command.Build(bag); }), LibraryErrors::BadRequest);
+        QCOMPARE(failureCode([&] { command.Build(bag); }), LibraryErrors::BadRequest);
         QCOMPARE(services->ErrorNumber(), LibraryErrors::BadRequest);
         QVERIFY(services->ErrorText().startsWith(QLatin1String("TTI command not built: ")));
     }
@@ -297,14 +294,10 @@ private slots:
         QCOMPARE(*read2->elements.find(QStringLiteral("TS")), QStringList{value});
         QCOMPARE(*read2->elements.find(QStringLiteral("FC")), QStringList{value});
 
-        // Command 3: the value as item of every data list. A comma inside an item would shift the items of its
-        // list against the line numbers, so the library refuses it instead.
+        // Command 3: the value as item of every data list. A comma inside an item shifts the items of its list
+        // against the line numbers; the list still travels exactly as given (the host then rejects it).
         const QString list = value + QLatin1Char(',') + value + QLatin1Char(',');
         const ResultBag bag3 = segmentBag(value, QStringLiteral("1,2X,"), list, list, list, list);
-        if (value.contains(QLatin1Char(','))) {
-            QCOMPARE(raisedCode([&] { command.Build(bag3); }), LibraryErrors::BadRequest);
-            return;
-        }
         const QString text3 = command.Build(bag3);
         QVERIFY(isOneUpperCaseLine(text3));
         const auto read3 = StoredFareDesk::ReadCommand(text3, &error);
@@ -315,6 +308,36 @@ private slots:
         for (const QString &name :
              {QStringLiteral("FB"), QStringLiteral("BG"), QStringLiteral("NB"), QStringLiteral("NA")})
             QCOMPARE(*read3->elements.find(name), QStringList{list});
+    }
+
+    // The fare basis box takes any character, a comma too. The command is built with the entry as it stands, and
+    // the host rejects lists that no longer pair up with the line numbers, storing nothing: the agent is told and
+    // corrects the entry, instead of the script ending on a command the library would not build.
+    void commaInsideAnEnteredItemIsLeftToTheHost() {
+        TTICommand command(*services);
+        const QString text =
+            command.Build(segmentBag(QStringLiteral("1"), QStringLiteral("1,"), QStringLiteral("Y,OW,"),
+                                     QStringLiteral("20K,"), QStringLiteral(","), QStringLiteral(",")));
+        QCOMPARE(services->ErrorNumber(), 0);
+        const auto read = StoredFareDesk::ReadCommand(text);
+        QVERIFY(read);
+        QCOMPARE(read->elements.items.size(), 6);
+        QCOMPARE(*read->elements.find(QStringLiteral("FB")), QStringList{QStringLiteral("Y,OW,")});
+
+        QString error;
+        auto scenario = Scenario::fromJson(
+            R"({"lastCommand": "FXP", "booking": {"recordLocator": "TST001", "passengers": [], "segments": [
+                {"airline": "SK", "flight": "1462", "class": "M", "date": "12MAR", "board": "OSL", "off": "CPH",
+                 "status": "HK1"}]}, "priceLines": []})",
+            QStringLiteral("test"), &error);
+        QVERIFY2(scenario, qPrintable(error));
+        SimulatedHost host(std::move(*scenario));
+        QVERIFY(host.send(QStringLiteral("TTIF/EQ\"\"/PA\"\"/SA\"\"/FI\"F\"/FA\"NOK1\""))
+                    .contains(QLatin1String("TST 1 CREATED")));
+        const QString reply = host.send(text);
+        QVERIFY2(reply.endsWith(QLatin1String("\n\nINVALID FORMAT\n")), qPrintable(reply));
+        QVERIFY(!ScriptFunctions::ToBoolean(command.ParseResponse(reply).Item(QStringLiteral("blnKeyTST"))));
+        QVERIFY(host.send(QStringLiteral("TQT1")).contains(QLatin1String("NO SEGMENT DATA")));
     }
 
     void readerRefusesBrokenSyntax_data() {
@@ -372,7 +395,7 @@ private slots:
         TSTDisplayParser parser(*services);
         const ResultBag bag = parser.ReadTSTNumber(ResultBag(), QStringLiteral("TTIF/EQ\"\"\nTST 17 CREATED\n"));
         QCOMPARE(ScriptFunctions::ToString(bag.Item(QStringLiteral("strKeyTSTNum"))), QStringLiteral("17"));
-        QCOMPARE(raisedCode([&] { parser.ReadTSTNumber(ResultBag(), QStringLiteral("TTIF\n\nCHECK TAX\n")); }),
+        QCOMPARE(failureCode([&] { parser.ReadTSTNumber(ResultBag(), QStringLiteral("TTIF\n\nCHECK TAX\n")); }),
                  LibraryErrors::BadDisplay);
     }
 
@@ -432,7 +455,7 @@ private slots:
         TSTDisplayParser parser(*services);
         const QString reply = body.isEmpty() ? QStringLiteral("TTIC/TS\"1\"\n\nSTORED FARE NOT FOUND\n")
                                              : QStringLiteral("TTIC/TS\"1\"\nTST 1 FARE CALCULATION STORED\n") + body;
-        QCOMPARE(raisedCode([&] { parser.ReadFlights(ResultBag(), reply); }), LibraryErrors::BadDisplay);
+        QCOMPARE(failureCode([&] { parser.ReadFlights(ResultBag(), reply); }), LibraryErrors::BadDisplay);
     }
 
     // --- city decode ----------------------------------------------------------------------------------------
@@ -469,7 +492,7 @@ private slots:
         ResultBag bag;
         bag.Add(QStringLiteral("strKeyCode"), code);
         if (command.isEmpty())
-            QCOMPARE(raisedCode([&] { request.BuildCommand(bag); }), LibraryErrors::BadRequest);
+            QCOMPARE(failureCode([&] { request.BuildCommand(bag); }), LibraryErrors::BadRequest);
         else
             QCOMPARE(request.BuildCommand(bag), command);
     }

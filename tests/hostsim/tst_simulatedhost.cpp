@@ -173,6 +173,9 @@ private slots:
         QTest::newRow("lower-case error text") << with([](QJsonObject &o) {
             o.insert(QStringLiteral("errors"), QJsonObject{{QStringLiteral("FXP"), QStringLiteral("no fare")}});
         }) << "upper-case line";
+        QTest::newRow("error text of two lines") << with([](QJsonObject &o) {
+            o.insert(QStringLiteral("errors"), QJsonObject{{QStringLiteral("FXP"), QStringLiteral("NO FARE\nFOUND")}});
+        }) << "upper-case line";
         QTest::newRow("city table with a bad code") << with([](QJsonObject &o) {
             o.insert(QStringLiteral("cities"), QJsonObject{{QStringLiteral("lhr"), QStringLiteral("LON")}});
         }) << "\"cities\" must map airport codes";

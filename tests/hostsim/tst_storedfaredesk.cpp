@@ -103,6 +103,13 @@ private slots:
             << fareLevel("/EQ\"\"/PA\"\"/SA\"\"/FI\"F\"/FA\"NOK\"") << "FARE NEEDS CURRENCY AND AMOUNT";
         QTest::newRow("equivalent without currency")
             << fareLevel("/EQ\"100\"/PA\"\"/SA\"\"/FI\"F\"/FA\"NOK1\"") << "CHECK EQUIVALENT FARE";
+        // A value with a line break after it is not the value without one.
+        QTest::newRow("fare with a line break after it")
+            << fareLevel("/EQ\"\"/PA\"\"/SA\"\"/FI\"F\"/FA\"NOK4500%0A\"") << "FARE NEEDS CURRENCY AND AMOUNT";
+        QTest::newRow("tax with a line break after it")
+            << fareLevel("/EQ\"\"/PA\"\"/SA\"\"/FI\"F\"/FA\"NOK1\"/TX\"200NO%0A\"") << "CHECK TAX";
+        QTest::newRow("passenger with a line break after it")
+            << fareLevel("/EQ\"\"/PA\"1%0A\"/SA\"\"/FI\"F\"/FA\"NOK1\"") << "CHECK PASSENGER NUMBER";
         QTest::newRow("fare identifier") << fareLevel("/EQ\"\"/PA\"\"/SA\"\"/FI\"X\"/FA\"NOK1\"")
                                          << "CHECK FARE IDENTIFIER";
         QTest::newRow("tax") << fareLevel("/EQ\"\"/PA\"\"/SA\"\"/FI\"F\"/FA\"NOK1\"/TX\"NO\"") << "CHECK TAX";
@@ -129,13 +136,22 @@ private slots:
             return QStringLiteral("TTIS/TS\"1\"/LN\"%1\"/FB\"Y,\"/BG\"20K,\"/NB\",\"/NA\"%2\"").arg(lines, nva);
         };
         QTest::newRow("unknown flight line") << segmentData("4,", ",") << "FLIGHT LINE NOT FOUND";
+        QTest::newRow("line item with a line break after it") << segmentData("1%0A,", ",") << "FLIGHT LINE NOT FOUND";
         QTest::newRow("date not DDMMM") << segmentData("1,", "15MRZ,") << "CHECK DATE";
         QTest::newRow("day the month has not") << segmentData("1,", "31APR,") << "CHECK DATE";
+        QTest::newRow("day zero") << segmentData("1,", "0JAN,") << "CHECK DATE";
+        QTest::newRow("three-digit day") << segmentData("1,", "012JAN,") << "CHECK DATE";
         QTest::newRow("lists do not pair up") << segmentData("1,", ",,") << "INVALID FORMAT";
         QTest::newRow("fare basis missing") << "TTIS/TS\"1\"/LN\"1,\"/FB\",\"/BG\",\"/NB\",\"/NA\",\""
                                             << "CHECK FARE BASIS";
         QTest::newRow("baggage") << "TTIS/TS\"1\"/LN\"1,\"/FB\"Y,\"/BG\"20KG,\"/NB\",\"/NA\",\""
                                  << "CHECK BAGGAGE ALLOWANCE";
+        QTest::newRow("fare basis with a line break after it")
+            << "TTIS/TS\"1\"/LN\"1,\"/FB\"Y%0A,\"/BG\",\"/NB\",\"/NA\",\""
+            << "CHECK FARE BASIS";
+        QTest::newRow("baggage with a line break after it")
+            << "TTIS/TS\"1\"/LN\"1,\"/FB\"Y,\"/BG\"20K%0A,\"/NB\",\"/NA\",\""
+            << "CHECK BAGGAGE ALLOWANCE";
         QTest::newRow("no stored fare to show") << "TQT2"
                                                 << "STORED FARE NOT FOUND";
     }
@@ -146,6 +162,25 @@ private slots:
         const QString before = host->send(QStringLiteral("TQT1"));
         QCOMPARE(host->send(command), errorDisplay(command, text));
         QCOMPARE(host->send(QStringLiteral("TQT1")), before);
+    }
+
+    // A fare basis with "/", as the fare quote shows it, is written back as it stands.
+    void storesAFareBasisWithASlash() {
+        host->send(kCreate);
+        QCOMPARE(host->send(QStringLiteral("TTIS/TS\"1\"/LN\"1,\"/FB\"YOW/CH33  CH,\"/BG\",\"/NB\",\"/NA\",\"")),
+                 QStringLiteral("TTIS/TS\"1\"/LN\"1,\"/FB\"YOW/CH33  CH,\"/BG\",\"/NB\",\"/NA\",\"\n"
+                                "TST 1 SEGMENT DATA STORED\n"));
+        QCOMPARE(stored().lines.at(0).fareBasis, QStringLiteral("YOW/CH33  CH"));
+    }
+
+    // Every date the fare update form lets through (one-digit days, the local month names) is one the host takes.
+    void storesTheDatesTheFormAccepts() {
+        host->send(kCreate);
+        const QString command =
+            QStringLiteral("TTIS/TS\"1\"/LN\"1,2,\"/FB\"Y,Y,\"/BG\",,\"/NB\"7JAN,1MAI,\"/NA\"12OKT,31DES,\"");
+        QVERIFY(host->send(command).endsWith(QLatin1String("TST 1 SEGMENT DATA STORED\n")));
+        QCOMPARE(stored().lines.at(0).nvb, QStringLiteral("7JAN"));
+        QCOMPARE(stored().lines.at(1).nva, QStringLiteral("31DES"));
     }
 
     void rejectedSegmentDataStoresNothing() {

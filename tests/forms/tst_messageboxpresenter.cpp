@@ -1,0 +1,67 @@
+#include "forms/MessageBoxPresenter.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+class TestMessageBoxPresenter : public QObject {
+    Q_OBJECT
+
+    struct Seen {
+        QString title;
+        QString text;
+        bool closedByRepeat = false;
+        bool closedByEnter = false;
+    };
+
+    // Answers the box that the presenter shows: first with a repeat of a held Enter, then with a new Enter.
+    static void answerWithAHeldEnter(Seen &seen) {
+        QTimer::singleShot(0, [&seen] {
+            QPointer<QWidget> box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            seen.title = box->windowTitle();
+            if (auto *message = qobject_cast<QMessageBox *>(box.data()))
+                seen.text = message->text();
+            QWidget *target = box->focusWidget() ? box->focusWidget() : box.data();
+            QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+            QApplication::sendEvent(target, &repeated);
+            seen.closedByRepeat = !box->isVisible();
+            if (box->isVisible()) {
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box.data(), Qt::Key_Return);
+                seen.closedByEnter = !box->isVisible();
+            }
+            if (box && box->isVisible())
+                box->close();
+        });
+    }
+
+private slots:
+    // A message is not closed unread by a key the agent only kept down (the Enter that pressed OK and set off the
+    // host's rejection, say); a new press of Enter closes it.
+    void aHeldEnterDoesNotCloseTheMessage() {
+        MessageBoxPresenter presenter;
+        Seen seen;
+        answerWithAHeldEnter(seen);
+        presenter.showMessageBox(QStringLiteral("TTI response error"), QStringLiteral("first line\r\nsecond line"));
+        QCOMPARE(seen.title, QStringLiteral("TTI response error"));
+        QCOMPARE(seen.text, QStringLiteral("first line\nsecond line"));
+        QVERIFY(!seen.closedByRepeat);
+        QVERIFY(seen.closedByEnter);
+
+        Seen script;
+        answerWithAHeldEnter(script);
+        presenter.showScriptMessage(225, QStringLiteral("Tarifix"),
+                                    QStringLiteral("A general error has occurred.\rThe script will terminate."));
+        QCOMPARE(script.text, QStringLiteral("A general error has occurred.\nThe script will terminate."));
+        QVERIFY(!script.closedByRepeat);
+        QVERIFY(script.closedByEnter);
+    }
+};
+
+QTEST_MAIN(TestMessageBoxPresenter)
+#include "tst_messageboxpresenter.moc"
