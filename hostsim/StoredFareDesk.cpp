@@ -96,12 +96,11 @@ bool isTax(const QString &text) {
 // A date DDMMM (one or two digits for the day) with a day that its month has (29FEB allowed). The host knows the
 // local month names that agents type (MAJ and MAI for May, OKT, DES) beside the English ones.
 bool isDate(const QString &text) {
-    static const QStringList months{QStringLiteral("JAN"), QStringLiteral("FEB"), QStringLiteral("MAR"),
-                                    QStringLiteral("APR"), QStringLiteral("MAY"), QStringLiteral("JUN"),
-                                    QStringLiteral("JUL"), QStringLiteral("AUG"), QStringLiteral("SEP"),
-                                    QStringLiteral("OCT"), QStringLiteral("NOV"), QStringLiteral("DEC"),
-                                    QStringLiteral("MAJ"), QStringLiteral("OKT"), QStringLiteral("DES"),
-                                    QStringLiteral("MAI")};
+    static const QStringList months{
+        QStringLiteral("JAN"), QStringLiteral("FEB"), QStringLiteral("MAR"), QStringLiteral("APR"),
+        QStringLiteral("MAY"), QStringLiteral("JUN"), QStringLiteral("JUL"), QStringLiteral("AUG"),
+        QStringLiteral("SEP"), QStringLiteral("OCT"), QStringLiteral("NOV"), QStringLiteral("DEC"),
+        QStringLiteral("MAJ"), QStringLiteral("OKT"), QStringLiteral("DES"), QStringLiteral("MAI")};
     static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 31, 31, 31, 31};
     static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,2}[A-Z]{3}")));
     if (!form.match(text).hasMatch())
