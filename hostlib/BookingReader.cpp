@@ -15,8 +15,6 @@ using DisplayText::isDigit;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Tarifix");
-
 bool allOf(QStringView text, bool (*test)(QChar)) {
     if (text.isEmpty())
         return false;
@@ -50,7 +48,7 @@ int lineNumberOf(const QString &line) {
 }
 
 [[noreturn]] void fail(ScriptServices &services, const QString &why) {
-    services.RaiseError(LibraryErrors::BadDisplay, kTitle,
+    services.RaiseError(LibraryErrors::BadDisplay, LibraryErrors::Title,
                         QStringLiteral("The booking display could not be read: %1.").arg(why));
 }
 
@@ -137,7 +135,7 @@ ResultBag BookingReader::ReadSegment(ResultBag bag) {
     }
     if (!index || *index < 0 || *index >= all.size())
         m_terminal.services().RaiseError(
-            LibraryErrors::BadRequest, kTitle,
+            LibraryErrors::BadRequest, LibraryErrors::Title,
             QStringLiteral("The booking has no segment %1.")
                 .arg(item && !item->IsList() && index ? QString::number(*index) : QStringLiteral("without a number")));
 

@@ -30,7 +30,7 @@ QString CityCodeRequest::BuildCommand(const ResultBag &bag) {
     const ResultItem *item = bag.Item(kKeyCode);
     const QString code = item && !item->IsList() ? ScriptFunctions::ToString(item) : QString();
     if (!IsLocationCode(code))
-        m_services.RaiseError(LibraryErrors::BadRequest, QStringLiteral("Tarifix"),
+        m_services.RaiseError(LibraryErrors::BadRequest, LibraryErrors::Title,
                               QStringLiteral("\"%1\" is not an airport code of three letters; the host cannot be asked "
                                              "for its city.")
                                   .arg(code));

@@ -16,7 +16,6 @@ using DisplayText::isDigit;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Tarifix");
 const QString kTrue = QStringLiteral("TRUE");
 const QString kFalse = QStringLiteral("FALSE");
 const QString kOpen = QStringLiteral("OPEN");
@@ -398,7 +397,7 @@ QString FareQuoteDisplayParser::BuildCommand(const ResultBag &bag) {
         valid = (digits.size() == 1 || digits.size() == 2) && std::all_of(digits.begin(), digits.end(), isDigit);
     }
     if (!valid)
-        m_services.RaiseError(LibraryErrors::BadRequest, kTitle,
+        m_services.RaiseError(LibraryErrors::BadRequest, LibraryErrors::Title,
                               QStringLiteral("The price line number must be one or two digits."));
     return QStringLiteral("FQQ") + digits;
 }

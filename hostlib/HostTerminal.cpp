@@ -1,14 +1,13 @@
 #include "hostlib/HostTerminal.h"
 
 #include "hostlib/HostLink.h"
+#include "hostlib/LibraryErrors.h"
 #include "hostlib/ScriptServices.h"
 
 namespace {
-const QString kTitle = QStringLiteral("Tarifix");
-
 QString checked(ScriptServices &services, const LinkReply &reply) {
     if (!reply.ok)
-        services.RaiseError(reply.errorCode, kTitle, reply.error);
+        services.RaiseError(reply.errorCode, LibraryErrors::Title, reply.error);
     return reply.text;
 }
 } // namespace

@@ -13,7 +13,6 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Tarifix");
 const QByteArray kBom("\xEF\xBB\xBF");
 
 // One line of the file: its bytes without the line end, and the line end as it was ("\r\n", "\n" or none for a
@@ -142,7 +141,7 @@ QByteArray defaultEol() {
 } // namespace
 
 void IniFile::refuse(const QString &what, const QString &text) {
-    m_services.RaiseError(LibraryErrors::BadRequest, kTitle,
+    m_services.RaiseError(LibraryErrors::BadRequest, LibraryErrors::Title,
                           QStringLiteral("The %1 \"%2\" cannot be stored in a settings file.").arg(what, text));
 }
 

@@ -6,8 +6,6 @@
 #include "hostlib/ScriptServices.h"
 
 namespace {
-const QString kTitle = QStringLiteral("Tarifix");
-
 // A line's words, joined by single blanks: headings are recognised by their words, not by their spacing.
 QString words(const QString &line) {
     return line.simplified();
@@ -49,9 +47,9 @@ ResultBag PricingDisplayParser::Parse(const QString &display, ResultBag bag) {
     // Record why the pricing cannot go on, so that the agent reads the reason rather than a general error.
     try {
         if (error)
-            m_services.RaiseError(LibraryErrors::HostErrorDisplay, kTitle, hostWords);
+            m_services.RaiseError(LibraryErrors::HostErrorDisplay, LibraryErrors::Title, hostWords);
         if (!multiple && !single)
-            m_services.RaiseError(LibraryErrors::BadDisplay, kTitle,
+            m_services.RaiseError(LibraryErrors::BadDisplay, LibraryErrors::Title,
                                   QStringLiteral("The host's answer to the pricing command could not be read."));
     } catch (const ScriptError &) {
         // Parse only records the error; Main raises it.

@@ -18,7 +18,7 @@ QStringList acceptedBody(ScriptServices &services, const QString &reply) {
 } // namespace
 
 void TSTDisplayParser::bad(const QString &text) {
-    m_services.RaiseError(LibraryErrors::BadDisplay, QStringLiteral("Tarifix"), text);
+    m_services.RaiseError(LibraryErrors::BadDisplay, LibraryErrors::Title, text);
 }
 
 ResultBag TSTDisplayParser::ReadTSTNumber(ResultBag bag, const QString &reply) {

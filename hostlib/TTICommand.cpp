@@ -9,8 +9,6 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Tarifix");
-
 const QString kTSTNum = QStringLiteral("strKeyTSTNum");
 const QString kTaxArray = QStringLiteral("strKeyTaxArray");
 const QString kFare = QStringLiteral("strKeyFare");
@@ -42,7 +40,8 @@ bool TTICommand::ListItems(const QString &list, QStringList &items) {
 }
 
 void TTICommand::refuse(const QString &text) {
-    m_services.RaiseError(LibraryErrors::BadRequest, kTitle, QStringLiteral("TTI command not built: ") + text);
+    m_services.RaiseError(LibraryErrors::BadRequest, LibraryErrors::Title,
+                          QStringLiteral("TTI command not built: ") + text);
 }
 
 QString TTICommand::Quote(const QString &value) {
