@@ -2,6 +2,7 @@
 
 #include "fare/Common.h"
 #include "fare/CommonConstants.h"
+#include "fare/PlainNumber.h"
 #include "hostlib/BookingSegmentList.h"
 
 #include <stdexcept>
@@ -29,57 +30,8 @@ bool isDigit(QChar c) {
 
 // A flight number counts as a number when it is one after blanks are trimmed: an optional sign, digits, at most
 // one decimal point. "OPEN", an empty text and anything with letters are not numbers.
-struct Number {
-    bool valid = false;
-    bool negative = false;
-    QString whole;
-    QString fraction;
-};
-
-Number parseNumber(const QString &text) {
-    Number number;
-    const QString trimmed = text.trimmed();
-    qsizetype i = 0;
-    if (i < trimmed.size() && (trimmed.at(i) == QLatin1Char('+') || trimmed.at(i) == QLatin1Char('-'))) {
-        number.negative = trimmed.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    bool point = false;
-    for (; i < trimmed.size(); ++i) {
-        const QChar c = trimmed.at(i);
-        if (c == QLatin1Char('.') && !point)
-            point = true;
-        else if (isDigit(c))
-            (point ? number.fraction : number.whole).append(c);
-        else
-            return number;
-    }
-    number.valid = !number.whole.isEmpty() || !number.fraction.isEmpty();
-    return number;
-}
-
-// The number as a 16-bit integer, a half rounded to the even neighbour; fails outside the 16-bit range.
-qint16 toInt16(const Number &number) {
-    qsizetype first = 0;
-    while (first < number.whole.size() && number.whole.at(first) == QLatin1Char('0'))
-        ++first;
-    const QString digits = number.whole.mid(first);
-    if (digits.size() > 5)
-        throw std::overflow_error("flight number outside the 16-bit range");
-    qint32 value = digits.isEmpty() ? 0 : digits.toInt();
-    if (!number.fraction.isEmpty()) {
-        const QChar lead = number.fraction.at(0);
-        bool restNonZero = false;
-        for (qsizetype k = 1; k < number.fraction.size(); ++k)
-            restNonZero = restNonZero || number.fraction.at(k) != QLatin1Char('0');
-        if (lead > QLatin1Char('5') || (lead == QLatin1Char('5') && (restNonZero || value % 2 == 1)))
-            ++value;
-    }
-    if (number.negative)
-        value = -value;
-    if (value < -32768 || value > 32767)
-        throw std::overflow_error("flight number outside the 16-bit range");
-    return qint16(value);
+std::optional<PlainNumber> flightNumber(const QString &text) {
+    return PlainNumber::parse(text.trimmed());
 }
 
 // Text left-aligned in a field of `width` characters: padded with blanks, cut when longer.
@@ -125,13 +77,13 @@ QStringList matchSegments(Common &common, const BookingSegmentList &booking) {
             continue;
         const QString &fareFlight = entry(fare.astrFlight, i);
         const QString &fareAirline = entry(fare.astrAirline, i);
-        const Number fareNumber = parseNumber(fareFlight);
+        const std::optional<PlainNumber> fareNumber = flightNumber(fareFlight);
         bool matched = false;
         while (!matched && j <= bookingSegments) {
             const QString flight = booking.FlightNumber(j);
-            const Number bookingNumber = parseNumber(flight);
-            if (fareNumber.valid && bookingNumber.valid) {
-                const bool sameNumber = toInt16(fareNumber) == toInt16(bookingNumber);
+            const std::optional<PlainNumber> bookingNumber = flightNumber(flight);
+            if (fareNumber && bookingNumber) {
+                const bool sameNumber = fareNumber->toInt16() == bookingNumber->toInt16();
                 matched = sameNumber && fareAirline == booking.Airline(j);
             } else {
                 // The plain comparisons first: the city codes may need a host query, which only a segment that

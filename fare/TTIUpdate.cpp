@@ -6,6 +6,7 @@
 #include "fare/Common.h"
 #include "fare/CommonConstants.h"
 #include "fare/ErrorConstants.h"
+#include "fare/PlainNumber.h"
 #include "hostlib/MessagePresenter.h"
 #include "hostlib/ScriptFunctions.h"
 #include "hostlib/TSTDisplayParser.h"
@@ -26,24 +27,10 @@ template <class T> T column(const QList<T> &list, int index) {
     return list.at(index);
 }
 
-// The value of a plain number (see ReadsAsNumber); false when text is not one.
+// The value of a plain number with blanks around it allowed (see ReadsAsNumber); false when text is not one.
 bool plainNumber(const QString &text, double &value) {
     const QString t = text.trimmed();
-    qsizetype i = 0;
-    if (i < t.size() && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-')))
-        ++i;
-    bool digit = false;
-    bool point = false;
-    for (; i < t.size(); ++i) {
-        const QChar c = t.at(i);
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digit = true;
-        else if (c == QLatin1Char('.') && !point)
-            point = true;
-        else
-            return false;
-    }
-    if (!digit)
+    if (!PlainNumber::parse(t))
         return false;
     bool ok = false;
     value = t.toDouble(&ok);

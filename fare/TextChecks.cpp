@@ -3,6 +3,7 @@
 
 #include "fare/Common.h"
 #include "fare/ErrorConstants.h"
+#include "fare/PlainNumber.h"
 
 #include <array>
 #include <stdexcept>
@@ -18,64 +19,15 @@ const std::array<QString, 16> kMonths = {
     QStringLiteral("MAJ"), QStringLiteral("OKT"), QStringLiteral("DES"), QStringLiteral("MAI"),
 };
 
-bool isDigit(QChar c) {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-// A plain number: optional blanks, an optional sign, digits with at most one decimal point (at least one digit),
-// optional blanks. No exponent, no group separators, no locale. On success sets the parts of the number.
-bool parsePlainNumber(const QString &text, bool &negative, QString &whole, QString &fraction) {
-    int begin = 0;
-    int end = int(text.size());
+// The day part without the blanks around it (only blanks: a tab or line break makes it no number).
+QStringView withoutBlanks(const QString &text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
     while (begin < end && text.at(begin) == QLatin1Char(' '))
         ++begin;
     while (end > begin && text.at(end - 1) == QLatin1Char(' '))
         --end;
-    negative = false;
-    if (begin < end && (text.at(begin) == QLatin1Char('+') || text.at(begin) == QLatin1Char('-'))) {
-        negative = text.at(begin) == QLatin1Char('-');
-        ++begin;
-    }
-    whole.clear();
-    fraction.clear();
-    bool point = false;
-    for (int i = begin; i < end; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('.') && !point)
-            point = true;
-        else if (isDigit(c))
-            (point ? fraction : whole).append(c);
-        else
-            return false;
-    }
-    return !whole.isEmpty() || !fraction.isEmpty();
-}
-
-// The number rounded to the nearest whole number, a half to the even neighbour, computed on the digits so that
-// no binary rounding can tip a half. Fails (std::overflow_error) outside the 16-bit range.
-qint16 roundToInt16(bool negative, const QString &whole, const QString &fraction) {
-    qsizetype first = 0;
-    while (first < whole.size() && whole.at(first) == QLatin1Char('0'))
-        ++first;
-    const QString digits = whole.mid(first);
-    if (digits.size() > 5)
-        throw std::overflow_error("whole number beyond the 16-bit range");
-    qint32 value = digits.isEmpty() ? 0 : digits.toInt();
-
-    if (!fraction.isEmpty()) {
-        const QChar lead = fraction.at(0);
-        bool restNonZero = false;
-        for (qsizetype i = 1; i < fraction.size(); ++i)
-            restNonZero = restNonZero || fraction.at(i) != QLatin1Char('0');
-        const bool up = lead > QLatin1Char('5') || (lead == QLatin1Char('5') && (restNonZero || value % 2 == 1));
-        if (up)
-            ++value;
-    }
-    if (negative)
-        value = -value;
-    if (value < -32768 || value > 32767)
-        throw std::overflow_error("whole number beyond the 16-bit range");
-    return qint16(value);
+    return QStringView(text).mid(begin, end - begin);
 }
 
 } // namespace
@@ -115,12 +67,10 @@ bool Common::IsValidDate(const QString &text, const QString &format) {
         const QString month = text.right(3);
         const QString dayPart = text.left(text.size() - 3);
 
-        bool negative = false;
-        QString whole;
-        QString fraction;
-        if (!parsePlainNumber(dayPart, negative, whole, fraction))
+        const std::optional<PlainNumber> number = PlainNumber::parse(withoutBlanks(dayPart));
+        if (!number)
             return false;
-        const qint16 day = roundToInt16(negative, whole, fraction);
+        const qint16 day = number->toInt16();
         if (day < 1 || day > 31)
             return false;
 
