@@ -4,6 +4,7 @@
 #include "fare/Common.h"
 #include "fare/CommonConstants.h"
 #include "fare/ErrorConstants.h"
+#include "hostlib/DisplayText.h"
 #include "hostlib/ScriptFunctions.h"
 
 #include <limits>
@@ -78,10 +79,6 @@ QString normaliseAmount(const QString &amount) {
     while (fraction.endsWith(QLatin1Char('0')))
         fraction.chop(1);
     return fraction.isEmpty() ? whole : whole + QLatin1Char('.') + fraction;
-}
-
-bool isCapitalLetter(QChar c) {
-    return c >= QLatin1Char('A') && c <= QLatin1Char('Z');
 }
 
 } // namespace
@@ -173,8 +170,8 @@ void Common::ExtractFareRecord(const ResultBag &bag) {
             QString e = entryText(bag, kTaxArray, k);
             qsizetype p = 0;
             while (p < e.size()) {
-                if (p + 3 <= e.size() && isCapitalLetter(e.at(p)) && isCapitalLetter(e.at(p + 1)) &&
-                    isCapitalLetter(e.at(p + 2))) {
+                if (p + 3 <= e.size() && DisplayText::isCapital(e.at(p)) && DisplayText::isCapital(e.at(p + 1)) &&
+                    DisplayText::isCapital(e.at(p + 2))) {
                     const qsizetype s = p + 3;
                     qsizetype q = s;
                     while (q < e.size() && ContainsOnly(e.mid(q, 1), CommonConstants::strAmount))

@@ -4,6 +4,7 @@
 #include "fare/CommonConstants.h"
 #include "fare/PlainNumber.h"
 #include "hostlib/BookingSegmentList.h"
+#include "hostlib/DisplayText.h"
 
 #include <stdexcept>
 
@@ -24,10 +25,6 @@ bool flag(const QList<bool> &column, int segment) {
     return column.at(segment);
 }
 
-bool isDigit(QChar c) {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
 // A flight number counts as a number when it is one after blanks are trimmed: an optional sign, digits, at most
 // one decimal point. "OPEN", an empty text and anything with letters are not numbers.
 std::optional<PlainNumber> flightNumber(const QString &text) {
@@ -45,7 +42,7 @@ QString lineNumberText(const QString &lineNumber) {
     if (trimmed.isEmpty())
         return lineNumber;
     for (const QChar c : trimmed) {
-        if (!isDigit(c))
+        if (!DisplayText::isDigit(c))
             return lineNumber;
     }
     QString digits = trimmed;

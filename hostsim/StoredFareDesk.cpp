@@ -69,10 +69,6 @@ bool readQuoted(const QString &text, qsizetype &pos, QString &value, QString *er
     return true;
 }
 
-bool isName(QChar c) {
-    return c >= QLatin1Char('A') && c <= QLatin1Char('Z');
-}
-
 // A logical line of a display cut into lines of at most 64 characters; continuation lines start with ">".
 QStringList wrapped(const QString &line) {
     QStringList out{line.left(DisplayText::LineWidth)};
@@ -161,7 +157,8 @@ std::optional<StoredFareDesk::Elements> StoredFareDesk::ReadElements(const QStri
     Elements elements;
     qsizetype pos = 0;
     while (true) {
-        if (pos + 2 > text.size() || !isName(text.at(pos)) || !isName(text.at(pos + 1))) {
+        if (pos + 2 > text.size() || !DisplayText::isCapital(text.at(pos)) ||
+            !DisplayText::isCapital(text.at(pos + 1))) {
             fail(error,
                  QStringLiteral("an element name of two capital letters is expected at position %1").arg(pos + 1));
             return std::nullopt;
@@ -255,7 +252,7 @@ std::optional<StoredFareDesk::StoredFare> StoredFareDesk::ReadStoredFareDisplay(
                                        QStringLiteral("FI"), QStringLiteral("FA"), QStringLiteral("TX"),
                                        QStringLiteral("FC")};
     qsizetype i = 2;
-    for (; i < lines.size() && !lines.at(i).isEmpty() && isName(lines.at(i).at(0)); ++i) {
+    for (; i < lines.size() && !lines.at(i).isEmpty() && DisplayText::isCapital(lines.at(i).at(0)); ++i) {
         const auto elements = ReadElements(lines.at(i), error);
         if (!elements || elements->items.size() != 1 || !fareNames.contains(elements->items.first().first)) {
             fail(error, QStringLiteral("a fare line cannot be read: %1").arg(lines.at(i)));
