@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <stdexcept>
 
 // The one fare record of a run. Every segment column holds index 0 (never used, empty) up to n, the number of
 // fare segments; a column without elements (program start) has the upper bound -1.
@@ -47,3 +48,16 @@ struct FareRecord {
     // colSegments item row (row from 1); throws std::out_of_range for a row outside the list.
     qint16 segmentOfRow(int row) const;
 };
+
+// Entry `segment` of a segment column (or of any column indexed like one); fails (std::out_of_range) instead of
+// reading or writing past the column.
+template <class T> const T &segmentEntry(const QList<T> &column, int segment) {
+    if (segment < 0 || segment >= column.size())
+        throw std::out_of_range("segment outside the fare record");
+    return column.at(segment);
+}
+template <class T> T &segmentEntry(QList<T> &column, int segment) {
+    if (segment < 0 || segment >= column.size())
+        throw std::out_of_range("segment outside the fare record");
+    return column[segment];
+}

@@ -17,12 +17,6 @@ quint32 colour(const QString &decimal) {
     return value;
 }
 
-bool present(const QStringList &column, int segment) {
-    if (segment < 0 || segment >= column.size())
-        throw std::out_of_range("segment outside the fare record");
-    return !column.at(segment).isEmpty();
-}
-
 } // namespace
 
 void Common::MarkMandatory(FareUpdateView &form, FareBox box, bool optional) {
@@ -41,8 +35,8 @@ void Common::EnableOK(FareUpdateView &form) {
         for (int row = 1; row <= rows; ++row) {
             // Every row is looked at, also after one has failed, so a broken record is found whatever comes first.
             const int segment = fare.segmentOfRow(row);
-            const bool fareBasis = present(fare.astrFareBasis, segment);
-            const bool baggage = present(fare.astrBG, segment);
+            const bool fareBasis = !segmentEntry(fare.astrFareBasis, segment).isEmpty();
+            const bool baggage = !segmentEntry(fare.astrBG, segment).isEmpty();
             ok = ok && fareBasis && baggage;
         }
         ok = ok && !form.boxText(FareBox::FareIdentifier).isEmpty() && !form.boxText(FareBox::Fare).isEmpty() &&

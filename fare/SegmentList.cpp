@@ -12,19 +12,6 @@ namespace {
 
 const QString kOpen = QStringLiteral("OPEN");
 
-// A column entry by segment number; fails instead of reading past the column.
-const QString &entry(const QStringList &column, int segment) {
-    if (segment < 0 || segment >= column.size())
-        throw std::out_of_range("segment outside the fare record");
-    return column.at(segment);
-}
-
-bool flag(const QList<bool> &column, int segment) {
-    if (segment < 0 || segment >= column.size())
-        throw std::out_of_range("segment outside the fare record");
-    return column.at(segment);
-}
-
 // A flight number counts as a number when it is one after blanks are trimmed: an optional sign, digits, at most
 // one decimal point. "OPEN", an empty text and anything with letters are not numbers.
 std::optional<PlainNumber> flightNumber(const QString &text) {
@@ -54,7 +41,7 @@ QString lineNumberText(const QString &lineNumber) {
 // The from city of fare segment i: the origin for the first segment, else the destination of the one before,
 // a surface sector included.
 const QString &fromCity(const FareRecord &fare, int segment) {
-    return segment == 1 ? fare.strOrigin : entry(fare.astrDestination, segment - 1);
+    return segment == 1 ? fare.strOrigin : segmentEntry(fare.astrDestination, segment - 1);
 }
 
 } // namespace
@@ -70,10 +57,10 @@ QStringList matchSegments(Common &common, const BookingSegmentList &booking) {
     QStringList rows;
 
     for (int i = 1; i <= fareSegments; ++i) {
-        if (flag(fare.ablnSurface, i))
+        if (segmentEntry(fare.ablnSurface, i))
             continue;
-        const QString &fareFlight = entry(fare.astrFlight, i);
-        const QString &fareAirline = entry(fare.astrAirline, i);
+        const QString &fareFlight = segmentEntry(fare.astrFlight, i);
+        const QString &fareAirline = segmentEntry(fare.astrAirline, i);
         const std::optional<PlainNumber> fareNumber = flightNumber(fareFlight);
         bool matched = false;
         while (!matched && j <= bookingSegments) {
@@ -86,17 +73,16 @@ QStringList matchSegments(Common &common, const BookingSegmentList &booking) {
                 // The plain comparisons first: the city codes may need a host query, which only a segment that
                 // is open on both sides with the same airline and class can still need.
                 matched = fareFlight == kOpen && flight == kOpen && fareAirline == booking.Airline(j) &&
-                          entry(fare.astrClass, i) == booking.BookingClass(j) &&
-                          entry(fare.astrDestination, i) == common.GetCityCode(booking.OffPoint(j)) &&
+                          segmentEntry(fare.astrClass, i) == booking.BookingClass(j) &&
+                          segmentEntry(fare.astrDestination, i) == common.GetCityCode(booking.OffPoint(j)) &&
                           fromCity(fare, i) == common.GetCityCode(booking.BoardPoint(j));
             }
             ++j;
         }
         if (matched) {
-            if (i >= fare.astrLineNr.size())
-                throw std::out_of_range("segment outside the line number column");
+            QString &lineNumber = segmentEntry(fare.astrLineNr, i);
             fare.colSegments.append(qint16(i));
-            fare.astrLineNr[i] = booking.LineNumber(j - 1);
+            lineNumber = booking.LineNumber(j - 1);
             rows.append(formatSegmentRow(fare, int(fare.colSegments.size())));
         }
     }
@@ -105,12 +91,13 @@ QStringList matchSegments(Common &common, const BookingSegmentList &booking) {
 
 QString formatSegmentRow(const FareRecord &fare, int row) {
     const int s = fare.segmentOfRow(row);
-    const QString cityPair = fromCity(fare, s) + QLatin1Char('-') + entry(fare.astrDestination, s);
-    return field(lineNumberText(entry(fare.astrLineNr, s)), 3) + field(cityPair, 10) +
-           field(entry(fare.astrAirline, s), 3) + field(entry(fare.astrFlight, s), 5) +
-           field(entry(fare.astrClass, s), 2) + field(entry(fare.astrDate, s), 6) +
-           field(entry(fare.astrFareBasis, s), 17) + field(entry(fare.astrTktDes, s), 9) +
-           field(entry(fare.astrNVB, s), 8) + field(entry(fare.astrNVA, s), 8) + field(entry(fare.astrBG, s), 3);
+    const QString cityPair = fromCity(fare, s) + QLatin1Char('-') + segmentEntry(fare.astrDestination, s);
+    return field(lineNumberText(segmentEntry(fare.astrLineNr, s)), 3) + field(cityPair, 10) +
+           field(segmentEntry(fare.astrAirline, s), 3) + field(segmentEntry(fare.astrFlight, s), 5) +
+           field(segmentEntry(fare.astrClass, s), 2) + field(segmentEntry(fare.astrDate, s), 6) +
+           field(segmentEntry(fare.astrFareBasis, s), 17) + field(segmentEntry(fare.astrTktDes, s), 9) +
+           field(segmentEntry(fare.astrNVB, s), 8) + field(segmentEntry(fare.astrNVA, s), 8) +
+           field(segmentEntry(fare.astrBG, s), 3);
 }
 
 QString segmentBoxText(const QString &rowText) {

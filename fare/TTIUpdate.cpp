@@ -21,12 +21,6 @@ const QString kTTIErrorTitle = QStringLiteral("TTI response error");
 const QString kTTIErrorText = QStringLiteral("The TTI command raised an error. ") + CommonConstants::strCRLF +
                               QStringLiteral("Check your input.");
 
-template <class T> T column(const QList<T> &list, int index) {
-    if (index < 0 || index >= list.size())
-        throw std::out_of_range("segment outside the fare record");
-    return list.at(index);
-}
-
 // The value of a plain number with blanks around it allowed (see ReadsAsNumber); false when text is not one.
 bool plainNumber(const QString &text, double &value) {
     const QString t = text.trimmed();
@@ -115,9 +109,9 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
 
         // A listed segment whose data does not reach the host keeps what the host priced: the agent must know which.
         auto segmentName = [&](int s) {
-            const QString from = s == 1 ? fare.strOrigin : column(fare.astrDestination, s - 1);
-            return from + QLatin1Char('-') + column(fare.astrDestination, s) + QLatin1Char(' ') +
-                   column(fare.astrAirline, s) + QLatin1Char(' ') + column(fare.astrFlight, s);
+            const QString from = s == 1 ? fare.strOrigin : segmentEntry(fare.astrDestination, s - 1);
+            return from + QLatin1Char('-') + segmentEntry(fare.astrDestination, s) + QLatin1Char(' ') +
+                   segmentEntry(fare.astrAirline, s) + QLatin1Char(' ') + segmentEntry(fare.astrFlight, s);
         };
         auto tellNotUpdated = [&](const QStringList &segments) {
             if (segments.isEmpty())
@@ -149,8 +143,8 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
         const int rows = int(fare.colSegments.size());
         for (int k = 1; k <= rows; ++k) {
             const int s = fare.segmentOfRow(k);
-            const QString airline = column(fare.astrAirline, s);
-            const QString flight = column(fare.astrFlight, s);
+            const QString airline = segmentEntry(fare.astrAirline, s);
+            const QString flight = segmentEntry(fare.astrFlight, s);
             bool found = false;
             while (j <= upper && !found) {
                 const QString t = flights->Element(j);
@@ -164,16 +158,16 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
             }
             const int m = j - 1;
             lineList += QString::number(m) +
-                        (s > 1 && column(fare.ablnTransfer, s - 1) ? QStringLiteral("X") : QString()) +
+                        (s > 1 && segmentEntry(fare.ablnTransfer, s - 1) ? QStringLiteral("X") : QString()) +
                         QLatin1Char(',');
-            const QString ticketDesignator = column(fare.astrTktDes, s);
-            fareBasisList += column(fare.astrFareBasis, s) +
+            const QString ticketDesignator = segmentEntry(fare.astrTktDes, s);
+            fareBasisList += segmentEntry(fare.astrFareBasis, s) +
                              (ticketDesignator.isEmpty() ? QString() : QStringLiteral("  ") + ticketDesignator) +
                              QLatin1Char(',');
-            const QString baggage = column(fare.astrBG, s);
+            const QString baggage = segmentEntry(fare.astrBG, s);
             baggageList += baggage + (ReadsAsNumber(baggage) ? QStringLiteral("K") : QString()) + QLatin1Char(',');
-            nvbList += column(fare.astrNVB, s) + QLatin1Char(',');
-            nvaList += column(fare.astrNVA, s) + QLatin1Char(',');
+            nvbList += segmentEntry(fare.astrNVB, s) + QLatin1Char(',');
+            nvaList += segmentEntry(fare.astrNVA, s) + QLatin1Char(',');
         }
 
         ResultBag bag3;

@@ -73,18 +73,6 @@ QString trimBlanks(const QString &text) {
     return text.mid(begin, end - begin);
 }
 
-QString &cell(QStringList &column, int segment) {
-    if (segment < 0 || segment >= column.size())
-        throw std::out_of_range("segment outside the fare record");
-    return column[segment];
-}
-
-const QString &cell(const QStringList &column, int segment) {
-    if (segment < 0 || segment >= column.size())
-        throw std::out_of_range("segment outside the fare record");
-    return column.at(segment);
-}
-
 // List rows one row-height of the form high (225 twips), whatever the font's own line spacing.
 class SegmentRowDelegate : public QStyledItemDelegate {
 public:
@@ -624,11 +612,11 @@ void frmTTIinput::LoadSegmentFields(int row) {
             const FareRecord &fare = m_common.fare;
             const int s = fare.segmentOfRow(row);
             setBoxText(txtSegment, SegmentList::segmentBoxText(FormatSegmentRow(row)));
-            setBoxText(txtFareBasis, cell(fare.astrFareBasis, s));
-            setBoxText(txtTicketDes, cell(fare.astrTktDes, s));
-            setBoxText(txtNVB, cell(fare.astrNVB, s));
-            setBoxText(txtNVA, cell(fare.astrNVA, s));
-            setBoxText(txtBG, cell(fare.astrBG, s));
+            setBoxText(txtFareBasis, segmentEntry(fare.astrFareBasis, s));
+            setBoxText(txtTicketDes, segmentEntry(fare.astrTktDes, s));
+            setBoxText(txtNVB, segmentEntry(fare.astrNVB, s));
+            setBoxText(txtNVA, segmentEntry(fare.astrNVA, s));
+            setBoxText(txtBG, segmentEntry(fare.astrBG, s));
         } else {
             for (QLineEdit *box : {txtSegment, txtFareBasis, txtTicketDes, txtNVB, txtNVA, txtBG})
                 setBoxText(box, QString());
@@ -658,7 +646,7 @@ bool frmTTIinput::ApplySegmentFields() {
                                                                                {&fare.astrTktDes, txtTicketDes}}};
         for (const auto &[column, box] : columns) {
             if (!skipBlank || !trimBlanks(box->text()).isEmpty())
-                cell(*column, s) = box->text();
+                segmentEntry(*column, s) = box->text();
         }
     };
 
@@ -748,11 +736,11 @@ void frmTTIinput::cmdApply_Click() {
 
 void frmTTIinput::restoreExtractedValues(int s) {
     FareRecord &fare = m_common.fare;
-    cell(fare.astrFareBasis, s) = cell(fare.astrOrigFareBasis, s);
-    cell(fare.astrBG, s) = cell(fare.astrOrigBG, s);
-    cell(fare.astrNVA, s) = cell(fare.astrOrigNVA, s);
-    cell(fare.astrNVB, s) = cell(fare.astrOrigNVB, s);
-    cell(fare.astrTktDes, s) = cell(fare.astrOrigTktDes, s);
+    segmentEntry(fare.astrFareBasis, s) = segmentEntry(fare.astrOrigFareBasis, s);
+    segmentEntry(fare.astrBG, s) = segmentEntry(fare.astrOrigBG, s);
+    segmentEntry(fare.astrNVA, s) = segmentEntry(fare.astrOrigNVA, s);
+    segmentEntry(fare.astrNVB, s) = segmentEntry(fare.astrOrigNVB, s);
+    segmentEntry(fare.astrTktDes, s) = segmentEntry(fare.astrOrigTktDes, s);
 }
 
 void frmTTIinput::cmdReset_Click() {
