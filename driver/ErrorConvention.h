@@ -3,25 +3,13 @@
 #include "fare/CommonConstants.h"
 #include "hostlib/ScriptServices.h"
 
-#include <exception>
-
 // The standard error handler of a procedure with code `code`: the first handler that sees a failure records it
 // under its own code with the general text; every handler above passes the pending error on unchanged.
-// Always fails (throws ScriptError).
+// Always fails (throws ScriptError). Procedures run their bodies under it through Common::Guard.
 [[noreturn]] inline void StandardErrorHandler(ScriptServices *services, qint32 code) {
     if (!services) // the script has ended and its services are gone: fail without recording
         throw ScriptError(code, CommonConstants::strTitle, CommonConstants::strGeneralError);
     if (services->ErrorNumber() == 0)
         services->RaiseError(code, CommonConstants::strTitle, CommonConstants::strGeneralError);
     services->RaiseError();
-}
-
-// Runs body under the standard error handler of procedure `code`: any failure inside (a ScriptError, a bad
-// index, a failed conversion) leaves as a ScriptError carrying the pending error.
-template <class Body> auto Guarded(ScriptServices *services, qint32 code, Body &&body) -> decltype(body()) {
-    try {
-        return body();
-    } catch (...) {
-        StandardErrorHandler(services, code);
-    }
 }
