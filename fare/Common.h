@@ -1,6 +1,6 @@
 #pragma once
 
-#include "driver/ErrorConvention.h"
+#include "fare/ErrorConvention.h"
 #include "fare/FareRecord.h"
 #include "fare/FareUpdateView.h"
 #include "fare/ScriptEnvironment.h"

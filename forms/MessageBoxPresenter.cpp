@@ -2,7 +2,12 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMessageBox>
+
+// Every message shown to the agent is also logged here (title, code, text), so that a run can be followed
+// without reading the screen: QT_LOGGING_RULES="tarifix.messages.info=true".
+Q_LOGGING_CATEGORY(lcMessages, "tarifix.messages", QtWarningMsg)
 
 namespace {
 // Messages break lines with a lone CR (or CR LF); a label wants LF.
@@ -38,9 +43,11 @@ void show(const QString &title, const QString &text, const QString &informative)
 } // namespace
 
 void MessageBoxPresenter::showScriptMessage(qint32 code, const QString &title, const QString &text) {
+    qCInfo(lcMessages).noquote() << "message" << title << "| code" << code << "|" << text;
     show(title, text, QStringLiteral("Message code: %1").arg(code));
 }
 
 void MessageBoxPresenter::showMessageBox(const QString &title, const QString &text) {
+    qCInfo(lcMessages).noquote() << "message" << title << "|" << text;
     show(title, text, {});
 }
