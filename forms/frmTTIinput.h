@@ -12,7 +12,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QStatusBar;
+class HelpStatusBar;
 
 // The fare update form: the priced fare, its segments, and OK to store the corrected fare on the host.
 //
@@ -115,7 +115,7 @@ private:
     QPushButton *cmdApply = nullptr;
     QPushButton *cmdCancel = nullptr;
     QPushButton *cmdReset = nullptr;
-    QStatusBar *staTTIinput = nullptr;
+    HelpStatusBar *staTTIinput = nullptr;
 
     // Members of the form.
     bool blnLoading = false;
