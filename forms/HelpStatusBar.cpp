@@ -13,8 +13,13 @@ constexpr int kTextFlags = Qt::AlignLeading | Qt::AlignVCenter | Qt::TextWordWra
 HelpStatusBar::HelpStatusBar(QWidget *parent) : QStatusBar(parent) {}
 
 QRect HelpStatusBar::messageRect(int barWidth) const {
-    const int w = barWidth > 0 ? barWidth : width();
-    return QRect(kLeftMargin, 0, qMax(0, w - kLeftMargin - kRightMargin), height());
+    int right = (barWidth > 0 ? barWidth : width()) - kRightMargin;
+    // Widgets that stay in the bar beside the message (permanent ones) take their room at the right.
+    for (const QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisibleTo(this))
+            right -= child->sizeHint().width() + kLeftMargin;
+    }
+    return QRect(kLeftMargin, 0, qMax(0, right - kLeftMargin), height());
 }
 
 int HelpStatusBar::textHeight(const QString &text, int barWidth) const {

@@ -10,7 +10,7 @@ public:
     explicit HelpStatusBar(QWidget *parent = nullptr);
 
     // Where the text is drawn, for a bar of the given width (its own width when 0): the toolkit's margins of a
-    // status bar message, 6 pixels at the left and 12 at the right.
+    // status bar message, 6 pixels at the left and 12 at the right, less the room of the widgets shown beside it.
     QRect messageRect(int barWidth = 0) const;
     // The least height, and at least `designedHeight`, that shows each of the texts whole at the given width.
     int heightToShow(const QStringList &texts, int barWidth, int designedHeight) const;

@@ -537,6 +537,28 @@ private slots:
         QVERIFY(std::any_of(seen.cbegin(), seen.cend(), [&](const QString &help) {
             return QFontMetrics(bar->font()).horizontalAdvance(help) > area.width();
         }));
+
+        // And the bar draws it on two lines: ink in its upper and in its lower half.
+        box("txtTaxes")->setFocus(Qt::TabFocusReason);
+        QVERIFY(QFontMetrics(bar->font()).horizontalAdvance(form()->statusText()) > area.width());
+        const QImage image = bar->grab().toImage();
+        const QColor background = image.pixelColor(1, 1);
+        QList<int> inkRows;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = area.left(); x <= area.right() && x < image.width(); ++x) {
+                if (std::abs(image.pixelColor(x, y).lightness() - background.lightness()) > 100) {
+                    inkRows.append(y);
+                    break;
+                }
+            }
+        }
+        QVERIFY(!inkRows.isEmpty());
+        QVERIFY2(inkRows.first() < image.height() / 2 && inkRows.last() >= image.height() / 2,
+                 qPrintable(QStringLiteral("ink from row %1 to %2 of %3")
+                                .arg(inkRows.first())
+                                .arg(inkRows.last())
+                                .arg(image.height())));
+        QVERIFY(inkRows.last() - inkRows.first() > QFontMetrics(bar->font()).height());
     }
 
     // Labels side by side on one row keep clear of each other: their rectangles do not meet, and the text of the
