@@ -14,6 +14,7 @@ Q_LOGGING_CATEGORY(lcMessages, "tarifix.messages", QtWarningMsg)
 namespace {
 // The most lines a message box shows; the library bounds the words it puts into a message, this bounds the whole.
 constexpr qsizetype kMaxShownLines = 40;
+constexpr qsizetype kMaxShownChars = 2000;
 
 // Messages break lines with a lone CR (or CR LF); a label wants LF. A text beyond the bounds is cut (a box's text
 // layout grows with its text; megabytes of it would hold the tool for minutes), other control characters are shown
@@ -31,8 +32,12 @@ QString forDisplay(QString text) {
             bounded += QLatin1Char('\n');
         bounded += OutsideWords::shown(lines.at(i), OutsideWords::MaxMessageChars);
     }
-    if (lineCount > kMaxShownLines)
+    if (bounded.size() > kMaxShownChars) {
+        bounded.truncate(bounded.at(kMaxShownChars - 1).isHighSurrogate() ? kMaxShownChars - 1 : kMaxShownChars);
+        bounded += OutsideWords::cutMark(text.size());
+    } else if (lineCount > kMaxShownLines) {
         bounded += QStringLiteral("\n... [cut: %1 lines in all]").arg(lineCount);
+    }
     return bounded;
 }
 

@@ -73,6 +73,8 @@ private slots:
         for (int i = 0; i < 100000; ++i)
             manyLines += QStringLiteral("LINE %1\r").arg(i);
         QTest::newRow("100000 lines") << manyLines << 40 * 12 + 100 << "LINE 0\nLINE 1\n";
+        const QString longLine = QString(1500, QLatin1Char('y')) + QLatin1Char('\r');
+        QTest::newRow("40 long lines") << longLine.repeated(40) << 2100 << "yyyy";
         QTest::newRow("control characters") << QStringLiteral("A\x1b[2J\tB\u202eC") << 20 << "A [2J B C";
     }
     void hugeTextIsShownCut() {
