@@ -1,5 +1,7 @@
 #include "forms/MessageBoxPresenter.h"
 
+#include "hostlib/OutsideWords.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLoggingCategory>
@@ -10,11 +12,33 @@
 Q_LOGGING_CATEGORY(lcMessages, "tarifix.messages", QtWarningMsg)
 
 namespace {
-// Messages break lines with a lone CR (or CR LF); a label wants LF.
+// The most lines a message box shows; the library bounds the words it puts into a message, this bounds the whole.
+constexpr qsizetype kMaxShownLines = 40;
+constexpr qsizetype kMaxShownChars = 2000;
+
+// Messages break lines with a lone CR (or CR LF); a label wants LF. A text beyond the bounds is cut (a box's text
+// layout grows with its text; megabytes of it would hold the tool for minutes), other control characters are shown
+// as blanks. The log keeps the whole text.
 QString forDisplay(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    const qsizetype lineCount = lines.size();
+    if (lineCount > kMaxShownLines)
+        lines.resize(kMaxShownLines);
+    QString bounded;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            bounded += QLatin1Char('\n');
+        bounded += OutsideWords::shown(lines.at(i), OutsideWords::MaxMessageChars);
+    }
+    if (bounded.size() > kMaxShownChars) {
+        bounded.truncate(bounded.at(kMaxShownChars - 1).isHighSurrogate() ? kMaxShownChars - 1 : kMaxShownChars);
+        bounded += OutsideWords::cutMark(text.size());
+    } else if (lineCount > kMaxShownLines) {
+        bounded += QStringLiteral("\n... [cut: %1 lines in all]").arg(lineCount);
+    }
+    return bounded;
 }
 
 // Drops the repeats of a held key: a message is answered by a new key press, never by the key the agent still

@@ -3,13 +3,16 @@
 #include "driver/MainModule.h"
 #include "fare/CommonConstants.h"
 #include "fare/FareUpdateView.h"
+#include "forms/HelpStatusBar.h"
 #include "forms/Twips.h"
+#include "forms/WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -78,11 +81,22 @@ void ScriptForm::setClientSizeTwips(int width, int height) {
 }
 
 void ScriptForm::centreOnScreen() {
+    // The window with its frame and title bar is centred, and never put above or left of the available area.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
+        const QRect available = screen->availableGeometry();
+        QRect frame = geometry().marginsAdded(WindowFrame::margins(this));
+        frame.moveCenter(available.center());
+        frame.moveTop(std::max(frame.top(), available.top()));
+        frame.moveLeft(std::max(frame.left(), available.left()));
         move(frame.topLeft());
     }
+}
+
+void ScriptForm::fitStatusBar(HelpStatusBar *bar, const QStringList &helpTexts) {
+    const int designed = bar->height();
+    const int needed = bar->heightToShow(helpTexts, width(), designed);
+    setFixedHeight(height() + needed - designed);
+    bar->setGeometry(0, height() - needed, width(), needed);
 }
 
 quint32 ScriptForm::colourConstant(const QString &decimal) {

@@ -5,6 +5,7 @@
 class Common;
 class MainModule;
 class FormHost;
+class HelpStatusBar;
 
 // What both forms share: a modeless dialog with caption "Tarifix", no maximise or minimise button, centred on
 // the screen, in the default dialog font; Esc runs the form's Cancel, and every close (close box, unload) runs its
@@ -32,6 +33,9 @@ protected:
     // Sets the client size in twips and centres the form on the screen.
     void setClientSizeTwips(int width, int height);
     void centreOnScreen();
+    // Makes the status bar high enough to show each help text whole and grows the form by what the bar grew; the
+    // bar stays docked at the bottom over the full width.
+    void fitStatusBar(HelpStatusBar *bar, const QStringList &helpTexts);
 
     // A colour constant (decimal text of a Windows colour value) as its number; fails (std::invalid_argument) on
     // a text that is not one.

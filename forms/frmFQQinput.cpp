@@ -5,6 +5,7 @@
 #include "fare/CommonConstants.h"
 #include "fare/ErrorConstants.h"
 #include "fare/FieldValidators.h"
+#include "forms/HelpStatusBar.h"
 #include "forms/KeystrokeFilter.h"
 #include "forms/Twips.h"
 #include "hostlib/ScriptFunctions.h"
@@ -53,10 +54,13 @@ frmFQQinput::frmFQQinput(Common &common, MainModule &driver, FormHost &forms, QW
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(Twips::rect(1800, 1680, 1215, 375));
 
-    staFQQinput = new QStatusBar(this);
+    staFQQinput = new HelpStatusBar(this);
     staFQQinput->setObjectName(QStringLiteral("staFQQinput"));
     staFQQinput->setSizeGripEnabled(false);
     staFQQinput->setGeometry(Twips::rect(0, 2175, 3315, 375));
+    // The help text is longer than the designed bar is wide: the bar shows it on two lines, and the dialog grows
+    // by the second line.
+    fitStatusBar(staFQQinput, {kHelpText});
 
     setTabOrder(txtFareItem, cmdOK);
     setTabOrder(cmdOK, cmdCancel);

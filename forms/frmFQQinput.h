@@ -7,7 +7,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStatusBar;
+class HelpStatusBar;
 
 // The price line dialog: asks which of several priced fares to take. One two-digit box for the price line
 // number; OK fetches that price line's fare quote, Cancel, Esc or closing end the script.
@@ -45,5 +45,5 @@ private:
     QLabel *lblFareItem = nullptr;
     QPushButton *cmdOK = nullptr;
     QPushButton *cmdCancel = nullptr;
-    QStatusBar *staFQQinput = nullptr;
+    HelpStatusBar *staFQQinput = nullptr;
 };

@@ -8,8 +8,10 @@
 #include "fare/FieldValidators.h"
 #include "fare/SegmentList.h"
 #include "forms/FareCheckMarks.h"
+#include "forms/HelpStatusBar.h"
 #include "forms/KeystrokeFilter.h"
 #include "forms/Twips.h"
+#include "forms/WindowFrame.h"
 #include "hostlib/BookingReader.h"
 #include "hostlib/MessagePresenter.h"
 #include "hostlib/QuestionPresenter.h"
@@ -36,6 +38,9 @@ namespace {
 const QString kListHelp = QStringLiteral("Select segment to edit. Mandatory");
 const QString kFormName = QStringLiteral("frmTTIinput");
 const QString kFareCheckTitle = QStringLiteral("Tarifix fare check");
+
+// Left edge of the passenger relation's label and box in the frame, in twips.
+constexpr int kPassRelLeft = 5760;
 
 // Largest fare basis that leaves room for a ticket designator.
 constexpr int kFareBasisWithTicketDes = 8;
@@ -107,6 +112,10 @@ frmTTIinput::frmTTIinput(Common &common, MainModule &driver, FormHost &forms, QW
     createFareCheck();
     applyTabOrder();
     connectHandlers();
+    // The longest help texts (the taxes') take two lines: the bar and the form grow by what they need.
+    QStringList helpTexts = m_helpTexts.values();
+    helpTexts.append(kListHelp);
+    fitStatusBar(staTTIinput, helpTexts);
     centreOnScreen();
 }
 
@@ -176,7 +185,7 @@ void frmTTIinput::createControls() {
     cmdOK->setEnabled(false);
     cmdApply->setEnabled(false);
 
-    staTTIinput = new QStatusBar(this);
+    staTTIinput = new HelpStatusBar(this);
     staTTIinput->setObjectName(QStringLiteral("staTTIinput"));
     staTTIinput->setSizeGripEnabled(false);
     staTTIinput->setGeometry(Twips::rect(0, 4200, 8535, 375));
@@ -203,8 +212,11 @@ void frmTTIinput::createControls() {
     lblSegRel = label(frame, "lblSegRel", QStringLiteral("Se&gm. Relation:"), 4320, 720, 1215, 255);
     txtSegRel = textBox(frame, "txtSegRel", 4320, 975, 1095, 315, 0, false, withoutAccessKey(lblSegRel->text()));
     txtSegRel->setReadOnly(true);
-    lblPassRel = label(frame, "lblPassRel", QStringLiteral("&Pass. Relation:"), 5520, 720, 1215, 255);
-    txtPassRel = textBox(frame, "txtPassRel", 5520, 960, 1095, 315, 0, false, withoutAccessKey(lblPassRel->text()));
+    // The passenger relation stands a little further right than designed (5520), so that its label keeps clear of
+    // "Segm. Relation:", whose designed width reached 15 twips into it.
+    lblPassRel = label(frame, "lblPassRel", QStringLiteral("&Pass. Relation:"), kPassRelLeft, 720, 1215, 255);
+    txtPassRel =
+        textBox(frame, "txtPassRel", kPassRelLeft, 960, 1095, 315, 0, false, withoutAccessKey(lblPassRel->text()));
     txtPassRel->setReadOnly(true);
     lblTaxes = label(frame, "lblTaxes", QStringLiteral("Ta&xes:"), 120, 1440, 480, 195);
     txtTaxes = textBox(frame, "txtTaxes", 120, 1680, 8010, 315, 0, false, withoutAccessKey(lblTaxes->text()));
@@ -245,7 +257,7 @@ void frmTTIinput::applyTabOrder() {
 void frmTTIinput::resizeEvent(QResizeEvent *event) {
     ScriptForm::resizeEvent(event);
     // The status bar stays docked at the bottom, full width, when the form grows with its list.
-    const int barHeight = Twips::toPixelsY(375);
+    const int barHeight = staTTIinput->height();
     staTTIinput->setGeometry(0, height() - barHeight, width(), barHeight);
 }
 
@@ -377,6 +389,9 @@ bool frmTTIinput::eventFilter(QObject *watched, QEvent *event) {
                 // fare calculation. The box gets the entry as one that selects nothing.
                 QFocusEvent entry(QEvent::FocusIn, Qt::OtherFocusReason);
                 QCoreApplication::sendEvent(box, &entry);
+                // The caret goes to the end of the text, ready to add to it (the box shows its beginning, where
+                // the program leaves the caret, until it is entered).
+                box->end(false);
                 return true;
             }
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
@@ -469,6 +484,8 @@ void frmTTIinput::setBoxText(QLineEdit *box, const QString &text) {
     if (limit > 0)
         box->setMaxLength(std::max(limit, int(text.size())));
     box->setText(text);
+    // A box filled by the program shows the beginning of its text (a fare calculation's origin city, say).
+    box->setCursorPosition(0);
     rethrowNestedFailure();
 }
 
@@ -555,7 +572,10 @@ void frmTTIinput::FillSegmentList() {
 
         const int screenHeight = m_common.environment().screenHeightTwips > 0 ? m_common.environment().screenHeightTwips
                                                                               : Twips::screenHeight();
-        const int growth = SegmentList::listGrowth(int(rows.size()), intFormHeight, screenHeight);
+        // The limit counts the window's frame and title bar: the whole window stays on the screen.
+        const QMargins frame = WindowFrame::margins(this);
+        const int frameHeight = Twips::fromPixelsY(frame.top() + frame.bottom());
+        const int growth = SegmentList::listGrowth(int(rows.size()), intFormHeight + frameHeight, screenHeight);
         setFixedHeight(Twips::toPixelsY(intFormHeight + growth));
         for (QPushButton *button : {cmdOK, cmdApply, cmdCancel, cmdReset})
             button->move(button->x(), Twips::toPixelsY(intButtonTop + growth));
@@ -739,7 +759,13 @@ void frmTTIinput::lstSegList_KeyDown(QKeyEvent *) {
 }
 
 void frmTTIinput::cmdApply_Click() {
-    runHandler([&] { m_common.Guard(ErrorConstants::errApplyClick, [&] { ApplySegmentFields(); }); });
+    runHandler([&] {
+        m_common.Guard(ErrorConstants::errApplyClick, [&] {
+            // The stored values may complete (or empty) the mandatory segment data: OK follows at once.
+            if (ApplySegmentFields())
+                m_common.EnableOK(*this);
+        });
+    });
 }
 
 void frmTTIinput::restoreExtractedValues(int s) {

@@ -14,6 +14,7 @@ class QListWidget;
 class QPushButton;
 class QStatusBar;
 class FareCheckMarks;
+class HelpStatusBar;
 
 // The fare update form: the priced fare, its segments, and OK to store the corrected fare on the host.
 //
@@ -123,8 +124,8 @@ private:
     QPushButton *cmdApply = nullptr;
     QPushButton *cmdCancel = nullptr;
     QPushButton *cmdReset = nullptr;
-    QStatusBar *staTTIinput = nullptr;
     FareCheckMarks *m_fareCheck = nullptr;
+    HelpStatusBar *staTTIinput = nullptr;
 
     // Members of the form.
     bool blnLoading = false;

@@ -2,6 +2,7 @@
 
 #include "hostlib/DisplayText.h"
 #include "hostlib/LibraryErrors.h"
+#include "hostlib/OutsideWords.h"
 #include "hostlib/ScriptFunctions.h"
 #include "hostlib/ScriptServices.h"
 
@@ -33,7 +34,7 @@ QString CityCodeRequest::BuildCommand(const ResultBag &bag) {
         m_services.RaiseError(LibraryErrors::BadRequest, LibraryErrors::Title,
                               QStringLiteral("\"%1\" is not an airport code of three letters; the host cannot be asked "
                                              "for its city.")
-                                  .arg(code));
+                                  .arg(OutsideWords::shown(code)));
     return kCommand + code;
 }
 

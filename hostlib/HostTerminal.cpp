@@ -2,12 +2,15 @@
 
 #include "hostlib/HostLink.h"
 #include "hostlib/LibraryErrors.h"
+#include "hostlib/OutsideWords.h"
 #include "hostlib/ScriptServices.h"
 
 namespace {
 QString checked(ScriptServices &services, const LinkReply &reply) {
     if (!reply.ok)
-        services.RaiseError(reply.errorCode, LibraryErrors::Title, reply.error);
+        // Whatever the link is, its words are shown bounded: a link may pass on its peer's words.
+        services.RaiseError(reply.errorCode, LibraryErrors::Title,
+                            OutsideWords::shown(reply.error, OutsideWords::MaxMessageChars));
     return reply.text;
 }
 } // namespace

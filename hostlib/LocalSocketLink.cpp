@@ -2,6 +2,7 @@
 
 #include "hostlib/DisplayText.h"
 #include "hostlib/LibraryErrors.h"
+#include "hostlib/OutsideWords.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -69,9 +70,9 @@ bool LocalSocketLink::connectIfNeeded(int timeoutMs, LinkReply *failure) {
     if (m_socket->waitForConnected(timeoutMs))
         return true;
     const bool timedOut = m_socket->error() == QLocalSocket::SocketTimeoutError;
-    *failure =
-        close(timedOut ? LibraryErrors::LinkTimeout : LibraryErrors::LinkFailed,
-              QStringLiteral("The terminal cannot be reached (%1): %2.").arg(m_serverName, m_socket->errorString()));
+    *failure = close(timedOut ? LibraryErrors::LinkTimeout : LibraryErrors::LinkFailed,
+                     QStringLiteral("The terminal cannot be reached (%1): %2.")
+                         .arg(OutsideWords::shown(m_serverName), m_socket->errorString()));
     return false;
 }
 
@@ -145,9 +146,9 @@ LinkReply LocalSocketLink::exchange(const QString &op, const QString &command, c
     if (reply.value(QStringLiteral("id")).toDouble(-1) != double(id))
         return close(LibraryErrors::LinkFailed, QStringLiteral("The terminal answered another request."));
     if (!ok.toBool())
-        return LinkReply::failure(
-            LibraryErrors::LinkFailed,
-            QStringLiteral("The terminal could not carry out the request: %1")
-                .arg(error.toString().isEmpty() ? QStringLiteral("no reason given.") : error.toString()));
+        return LinkReply::failure(LibraryErrors::LinkFailed,
+                                  QStringLiteral("The terminal could not carry out the request: %1")
+                                      .arg(error.toString().isEmpty() ? QStringLiteral("no reason given.")
+                                                                      : OutsideWords::shown(error.toString())));
     return LinkReply::success(text.toString());
 }

@@ -3,6 +3,7 @@
 #include "hostlib/DisplayText.h"
 #include "hostlib/FareQuoteDisplayParser.h"
 #include "hostlib/LibraryErrors.h"
+#include "hostlib/OutsideWords.h"
 #include "hostlib/ScriptServices.h"
 
 #include <optional>
@@ -67,7 +68,8 @@ ResultBag PricingDisplayParser::Parse(const QString &display, ResultBag bag) {
     // Record why the pricing cannot go on, so that the agent reads the reason rather than a general error.
     try {
         if (error)
-            m_services.RaiseError(LibraryErrors::HostErrorDisplay, LibraryErrors::Title, hostWords);
+            m_services.RaiseError(LibraryErrors::HostErrorDisplay, LibraryErrors::Title,
+                                  OutsideWords::shown(hostWords));
         if (!multiple && !single)
             m_services.RaiseError(LibraryErrors::BadDisplay, LibraryErrors::Title,
                                   QStringLiteral("The host's answer to the pricing command could not be read."));

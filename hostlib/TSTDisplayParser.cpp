@@ -1,6 +1,7 @@
 #include "hostlib/TSTDisplayParser.h"
 
 #include "hostlib/LibraryErrors.h"
+#include "hostlib/OutsideWords.h"
 #include "hostlib/ScriptFunctions.h"
 #include "hostlib/ScriptServices.h"
 #include "hostlib/TTICommand.h"
@@ -42,7 +43,8 @@ ResultBag TSTDisplayParser::ReadFlights(ResultBag bag, const QString &reply) {
     if (body.size() == 1)
         return bag;
     if (body.at(1) != QLatin1String("FLIGHT LINES"))
-        bad(QStringLiteral("The host's reply to the fare calculation cannot be read: \"%1\".").arg(body.at(1)));
+        bad(QStringLiteral("The host's reply to the fare calculation cannot be read: \"%1\".")
+                .arg(OutsideWords::shown(body.at(1))));
 
     QStringList flights;
     for (qsizetype i = 2; i < body.size(); ++i) {
@@ -51,7 +53,8 @@ ResultBag TSTDisplayParser::ReadFlights(ResultBag bag, const QString &reply) {
             break;
         const QRegularExpressionMatch match = flightLine.match(line);
         if (!match.hasMatch() || match.captured(1).toInt() != flights.size() + 1)
-            bad(QStringLiteral("A flight line of the stored fare cannot be read: \"%1\".").arg(line));
+            bad(QStringLiteral("A flight line of the stored fare cannot be read: \"%1\".")
+                    .arg(OutsideWords::shown(line)));
         flights.append(match.captured(2));
     }
     bag.Add(QStringLiteral("strKeyFlightArray()"), ResultItem::ListFrom(flights));

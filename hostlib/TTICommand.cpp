@@ -2,6 +2,7 @@
 
 #include "hostlib/DisplayText.h"
 #include "hostlib/LibraryErrors.h"
+#include "hostlib/OutsideWords.h"
 #include "hostlib/ScriptFunctions.h"
 #include "hostlib/ScriptServices.h"
 
@@ -145,7 +146,7 @@ QString TTICommand::Build(const ResultBag &bag) {
                 refuse(QStringLiteral("the line list must end with \",\"."));
             for (const QString &item : std::as_const(lineItems)) {
                 if (!lineItem.match(item).hasMatch())
-                    refuse(QStringLiteral("\"%1\" is not a flight line number.").arg(item));
+                    refuse(QStringLiteral("\"%1\" is not a flight line number.").arg(OutsideWords::shown(item)));
             }
             for (const auto &[key, name] : lists) {
                 allowed << key;

@@ -1,5 +1,6 @@
 #include "driver/MainModule.h"
 #include "fare/CommonConstants.h"
+#include "forms/HelpStatusBar.h"
 #include "forms/Twips.h"
 #include "forms/WidgetFormHost.h"
 #include "hostlib/HostLink.h"
@@ -124,7 +125,13 @@ private slots:
 
     void layoutInTwips() {
         start();
-        QCOMPARE(dialog()->size(), QSize(Twips::toPixelsX(3315), Twips::toPixelsY(2550)));
+        // The status bar is higher than designed by what its help text needs (Twips::rect(0, 2175, 3315, 375)
+        // designed); the dialog grows by as much.
+        auto *bar = control<HelpStatusBar>("staFQQinput");
+        QVERIFY(bar);
+        const int barGrowth = bar->height() - Twips::toPixelsY(375);
+        QVERIFY(barGrowth >= 0);
+        QCOMPARE(dialog()->size(), QSize(Twips::toPixelsX(3315), Twips::toPixelsY(2550) + barGrowth));
         auto *frame = control<QGroupBox>("frmFareItem");
         QCOMPARE(frame->title(), QStringLiteral("Select Fare Item"));
         QCOMPARE(frame->geometry(), Twips::rect(120, 120, 3015, 1455));
@@ -145,7 +152,21 @@ private slots:
         auto *cancel = control<QPushButton>("cmdCancel");
         QCOMPARE(cancel->geometry(), Twips::rect(1800, 1680, 1215, 375));
         QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
-        QCOMPARE(control<QStatusBar>("staFQQinput")->geometry(), Twips::rect(0, 2175, 3315, 375));
+        QCOMPARE(bar->geometry(),
+                 QRect(0, Twips::toPixelsY(2175), Twips::toPixelsX(3315), Twips::toPixelsY(375) + barGrowth));
+
+        // The help text is shown whole: broken into lines at the bar's width, it fits the bar's text area.
+        QCOMPARE(dialog()->statusText(), kHelpText);
+        const QRect area = bar->messageRect();
+        QVERIFY(bar->rect().contains(area));
+        const QRect needed =
+            QFontMetrics(bar->font()).boundingRect(QRect(0, 0, area.width(), 10000), Qt::TextWordWrap, kHelpText);
+        QVERIFY2(needed.height() <= area.height() && needed.width() <= area.width(),
+                 qPrintable(QStringLiteral("needs %1x%2, has %3x%4")
+                                .arg(needed.width())
+                                .arg(needed.height())
+                                .arg(area.width())
+                                .arg(area.height())));
 
         // Tab order: box, OK, Cancel.
         type(QStringLiteral("5"));

@@ -462,6 +462,32 @@ private slots:
         QCOMPARE(fare().astrBG.value(1), QStringLiteral("2PC"));
     }
 
+    // Apply that fills the last missing mandatory value enables OK at once, as any other edit does; one that
+    // only fills an optional value leaves it off.
+    void applyRechecksOK_data() {
+        QTest::addColumn<QString>("boxName");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("baggage allowance completes the segments") << "txtBG" << true;
+        QTest::newRow("ticket designator alone") << "txtTicketDes" << false;
+    }
+    void applyRechecksOK() {
+        QFETCH(QString, boxName);
+        QFETCH(bool, enabled);
+        // Two segments priced without a baggage allowance.
+        QByteArray json = FareUpdateHarness::flightsScenario(2);
+        json.replace(R"(, "baggage": "1PC")", "");
+        run->startOnHost(FareUpdateHarness::scenarioFromJson(json));
+        QVERIFY(form());
+        QVERIFY(!run->button("cmdOK")->isEnabled());
+        run->clickRow(2, Qt::ShiftModifier);
+        QCOMPARE(selectedRows(), (QList<int>{1, 2}));
+        run->typeOver(box(qPrintable(boxName)), QStringLiteral("1pc"));
+        QVERIFY(!run->button("cmdOK")->isEnabled()); // typed, not yet stored
+        QTest::mouseClick(run->button("cmdApply"), Qt::LeftButton);
+        QVERIFY(shown().isEmpty());
+        QCOMPARE(run->button("cmdOK")->isEnabled(), enabled);
+    }
+
     void resetSeveralRows() {
         start();
         run->clickRow(2, Qt::ShiftModifier);

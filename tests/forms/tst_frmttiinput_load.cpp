@@ -1,7 +1,9 @@
 #include "fare/CommonConstants.h"
 #include "fare/ErrorConstants.h"
 #include "fare/SegmentList.h"
+#include "forms/HelpStatusBar.h"
 #include "forms/Twips.h"
+#include "forms/WindowFrame.h"
 #include "tests/forms/FareUpdateFormHarness.h"
 
 #include <QAccessible>
@@ -209,6 +211,24 @@ private slots:
         QCOMPARE(rows().at(1).left(13), QStringLiteral("123CPH-ARN   "));
     }
 
+    // The height of the window's frame and title bar, in twips, as the form counts it before it is shown.
+    static int frameTwips() {
+        QWidget probe;
+        const QMargins frame = WindowFrame::margins(&probe);
+        return Twips::fromPixelsY(frame.top() + frame.bottom());
+    }
+
+    // The form's height before the list grows (the designed 4575 twips and what the status bar grew for its help
+    // texts), as a form of one segment shows it.
+    static int designedHeightTwips() {
+        FareUpdateHarness probe;
+        probe.startOnHost(FareUpdateHarness::scenarioFromJson(FareUpdateHarness::flightsScenario(1)), 20000);
+        const int height = probe.form() ? Twips::fromPixelsY(probe.form()->height()) : 0;
+        probe.finish();
+        return height;
+    }
+
+    // screen: the screen's available height beyond the form's designed height and its frame.
     void growth_data() {
         QTest::addColumn<int>("flights");
         QTest::addColumn<int>("screen");
@@ -216,17 +236,19 @@ private slots:
         QTest::newRow("1 row: designed size") << 1 << 20000 << 0;
         QTest::newRow("4 rows") << 4 << 20000 << 675;
         QTest::newRow("12 rows: ten visible") << 12 << 20000 << 2025;
-        QTest::newRow("10 rows, room for 6 more") << 10 << 4575 + 6 * 225 + 100 << 1350;
-        QTest::newRow("4 rows on a screen lower than the form") << 4 << 4575 - 300 << -225;
+        QTest::newRow("10 rows, room for 6 more") << 10 << 6 * 225 + 100 << 1350;
+        QTest::newRow("4 rows on a screen lower than the form") << 4 << -300 << -225;
     }
     void growth() {
         QFETCH(int, flights);
         QFETCH(int, screen);
         QFETCH(int, growth);
-        run->startOnHost(FareUpdateHarness::scenarioFromJson(FareUpdateHarness::flightsScenario(flights)), screen);
+        const int designed = designedHeightTwips();
+        run->startOnHost(FareUpdateHarness::scenarioFromJson(FareUpdateHarness::flightsScenario(flights)),
+                         designed + frameTwips() + screen);
         QVERIFY(form());
         QCOMPARE(run->list()->count(), flights);
-        QCOMPARE(form()->height(), Twips::toPixelsY(4575 + growth));
+        QCOMPARE(form()->height(), Twips::toPixelsY(designed + growth));
         QCOMPARE(form()->width(), Twips::toPixelsX(8535));
         QCOMPARE(run->list()->height(), Twips::toPixelsY(285 + growth));
         QCOMPARE(run->control<QGroupBox>("fraFareInfo")->y(), Twips::toPixelsY(720 + growth));
@@ -236,6 +258,26 @@ private slots:
         auto *bar = run->control<QStatusBar>("staTTIinput");
         QCOMPARE(bar->geometry().bottom(), form()->height() - 1);
         QCOMPARE(bar->width(), form()->width());
+    }
+
+    // On a screen too low for ten rows, the form grows by as many whole rows as leave the whole window, frame and
+    // title bar included, on the screen's available area.
+    void grownFormStaysOnTheScreen_data() {
+        QTest::addColumn<int>("screen");
+        for (const int screen : {5400, 5500, 6000, 6500, 7000})
+            QTest::addRow("%d twips", screen) << screen;
+    }
+    void grownFormStaysOnTheScreen() {
+        QFETCH(int, screen);
+        run->startOnHost(FareUpdateHarness::scenarioFromJson(FareUpdateHarness::flightsScenario(12)), screen);
+        QVERIFY(form());
+        // The frame as the form counts it while it loads, before the window system has framed it.
+        QWidget unframed;
+        const QMargins frame = WindowFrame::margins(&unframed);
+        QVERIFY(frame.top() >= 2 * frame.bottom()); // a title bar is counted, though the offscreen platform draws none
+        const int whole = form()->height() + frame.top() + frame.bottom();
+        QVERIFY2(whole <= Twips::toPixelsY(screen), qPrintable(QString::number(whole)));
+        QVERIFY2(whole + Twips::toPixelsY(225) > Twips::toPixelsY(screen), "room left for one row more");
     }
 
     void twelveRowsScroll() {
@@ -435,8 +477,8 @@ private slots:
         QTest::newRow("txtEquiv") << "txtEquiv" << QRect(3120, 960, 1000, 315) << true << false;
         QTest::newRow("lblSegRel") << "lblSegRel" << QRect(4320, 720, 1215, 255) << true << false;
         QTest::newRow("txtSegRel") << "txtSegRel" << QRect(4320, 975, 1095, 315) << true << false;
-        QTest::newRow("lblPassRel") << "lblPassRel" << QRect(5520, 720, 1215, 255) << true << false;
-        QTest::newRow("txtPassRel") << "txtPassRel" << QRect(5520, 960, 1095, 315) << true << false;
+        QTest::newRow("lblPassRel") << "lblPassRel" << QRect(5760, 720, 1215, 255) << true << false;
+        QTest::newRow("txtPassRel") << "txtPassRel" << QRect(5760, 960, 1095, 315) << true << false;
         QTest::newRow("lblTaxes") << "lblTaxes" << QRect(120, 1440, 480, 195) << true << true;
         QTest::newRow("txtTaxes") << "txtTaxes" << QRect(120, 1680, 8010, 315) << true << false;
         QTest::newRow("lblFareCalc") << "lblFareCalc" << QRect(120, 2160, 1185, 195) << true << true;
@@ -448,12 +490,17 @@ private slots:
         QFETCH(bool, inFrame);
         QFETCH(bool, sizedToText);
         run->startOnHost(FareUpdateHarness::scenarioFromJson(FareUpdateHarness::flightsScenario(1))); // no growth
-        QCOMPARE(form()->size(), QSize(Twips::toPixelsX(8535), Twips::toPixelsY(4575)));
+        // The status bar is higher than designed by what its longest help text needs; the form by as much.
+        const int barGrowth = run->control<QStatusBar>("staTTIinput")->height() - Twips::toPixelsY(375);
+        QVERIFY(barGrowth >= 0);
+        QCOMPARE(form()->size(), QSize(Twips::toPixelsX(8535), Twips::toPixelsY(4575) + barGrowth));
         auto *widget = form()->findChild<QWidget *>(name);
         QVERIFY(widget);
         QCOMPARE(widget->parentWidget(),
                  inFrame ? static_cast<QWidget *>(run->control<QGroupBox>("fraFareInfo")) : form());
-        const QRect expected = Twips::rect(rect.x(), rect.y(), rect.width(), rect.height());
+        QRect expected = Twips::rect(rect.x(), rect.y(), rect.width(), rect.height());
+        if (name == QLatin1String("staTTIinput"))
+            expected.setHeight(expected.height() + barGrowth);
         if (sizedToText) {
             QCOMPARE(widget->pos(), expected.topLeft());
             QCOMPARE(widget->size(), widget->sizeHint());
@@ -462,6 +509,120 @@ private slots:
         }
         QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(name));
         QVERIFY(!widget->accessibleName().contains(QLatin1Char('&')));
+    }
+
+    // Every help text is shown whole in the status bar: broken into lines at the bar's width, it fits the bar's
+    // text area, which lies inside the form.
+    void helpTextsShowWhole() {
+        run->startOnHost(FareUpdateHarness::scenario(QStringLiteral("sample")));
+        auto *bar = run->control<HelpStatusBar>("staTTIinput");
+        QVERIFY(bar);
+        QVERIFY(form()->rect().contains(bar->geometry()));
+        const QRect area = bar->messageRect();
+        QVERIFY(bar->rect().contains(area));
+        QStringList seen;
+        for (QWidget *target : form()->findChildren<QWidget *>()) {
+            if (!qobject_cast<QLineEdit *>(target) && target != run->list())
+                continue;
+            target->setFocus(Qt::TabFocusReason);
+            const QString help = form()->statusText();
+            if (help.isEmpty())
+                continue;
+            seen.append(help);
+            const QRect needed =
+                QFontMetrics(bar->font()).boundingRect(QRect(0, 0, area.width(), 10000), Qt::TextWordWrap, help);
+            QVERIFY2(needed.height() <= area.height() && needed.width() <= area.width(), qPrintable(help));
+        }
+        // The longest, the taxes', needs more than one line.
+        QVERIFY(std::any_of(seen.cbegin(), seen.cend(), [&](const QString &help) {
+            return QFontMetrics(bar->font()).horizontalAdvance(help) > area.width();
+        }));
+
+        // And the bar draws it on two lines: ink in its upper and in its lower half.
+        box("txtTaxes")->setFocus(Qt::TabFocusReason);
+        QVERIFY(QFontMetrics(bar->font()).horizontalAdvance(form()->statusText()) > area.width());
+        const QImage image = bar->grab().toImage();
+        const QColor background = image.pixelColor(1, 1);
+        QList<int> inkRows;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = area.left(); x <= area.right() && x < image.width(); ++x) {
+                if (std::abs(image.pixelColor(x, y).lightness() - background.lightness()) > 100) {
+                    inkRows.append(y);
+                    break;
+                }
+            }
+        }
+        QVERIFY(!inkRows.isEmpty());
+        QVERIFY2(inkRows.first() < image.height() / 2 && inkRows.last() >= image.height() / 2,
+                 qPrintable(QStringLiteral("ink from row %1 to %2 of %3")
+                                .arg(inkRows.first())
+                                .arg(inkRows.last())
+                                .arg(image.height())));
+        QVERIFY(inkRows.last() - inkRows.first() > QFontMetrics(bar->font()).height());
+    }
+
+    // Labels side by side on one row keep clear of each other: their rectangles do not meet, and the text of the
+    // left one ends well before the text of the right one begins.
+    void labelsOnARowDoNotTouch_data() {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("right");
+        QTest::newRow("relations") << "lblSegRel"
+                                   << "lblPassRel";
+        QTest::newRow("equivalent fare and segment relation") << "lblEquiv"
+                                                              << "lblSegRel";
+        QTest::newRow("fare identifier and equivalent fare") << "lblFareIdentifier"
+                                                             << "lblEquiv";
+        QTest::newRow("fare and fare identifier") << "lblFare"
+                                                  << "lblFareIdentifier";
+        QTest::newRow("NVB and NVA") << "lblNVB"
+                                     << "lblNVA";
+        QTest::newRow("NVA and BG") << "lblNVA"
+                                    << "lblBG";
+    }
+    void labelsOnARowDoNotTouch() {
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        run->startOnHost(FareUpdateHarness::scenario(QStringLiteral("sample")));
+        auto *first = form()->findChild<QLabel *>(left);
+        auto *second = form()->findChild<QLabel *>(right);
+        QVERIFY(first && second);
+        const QRect a(first->mapTo(form(), QPoint(0, 0)), first->size());
+        const QRect b(second->mapTo(form(), QPoint(0, 0)), second->size());
+        QVERIFY2(!a.intersects(b), qPrintable(QStringLiteral("%1 and %2 overlap").arg(left, right)));
+        const int textEnd = a.left() + first->contentsRect().left() +
+                            first->fontMetrics().horizontalAdvance(first->text().remove(QLatin1Char('&')));
+        const int textStart = b.left() + second->contentsRect().left();
+        const int minimumGap = first->fontMetrics().horizontalAdvance(QStringLiteral("  "));
+        QVERIFY2(textStart - textEnd >= minimumGap,
+                 qPrintable(QStringLiteral("%1 px between the texts").arg(textStart - textEnd)));
+    }
+
+    // A box filled by the program shows the beginning of its text: a fare calculation longer than its box shows
+    // its origin city.
+    void filledBoxesShowTheirStart() {
+        QByteArray json = FareUpdateHarness::flightsScenario(2);
+        const QByteArray longCalc = "OSL SK CPH 100.00 SK ARN 200.00 SK HEL 300.00 SK LHR 400.00 SK CDG 500.00 "
+                                    "SK FRA 600.00 SK AMS 700.00NUC2800.00END ROE10.00";
+        json.replace("OSL SK CPH 100.00NUC100.00END ROE10.00", longCalc);
+        run->startOnHost(FareUpdateHarness::scenarioFromJson(json));
+        QVERIFY(form());
+        QLineEdit *calc = box("txtFareCalc");
+        QCOMPARE(calc->text(), QString::fromLatin1(longCalc));
+        QVERIFY(calc->fontMetrics().horizontalAdvance(calc->text()) > calc->width()); // it does not fit
+        for (QLineEdit *filled : form()->findChildren<QLineEdit *>()) {
+            if (!filled->text().isEmpty())
+                QVERIFY2(filled->cursorPosition() == 0, qPrintable(filled->objectName()));
+        }
+        // What the box shows starts with the origin city: the first character is drawn inside the box.
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(calc);
+        QVERIFY(accessible && accessible->textInterface());
+        const QRect first = accessible->textInterface()->characterRect(0);
+        QVERIFY(QRect(calc->mapToGlobal(QPoint(0, 0)), calc->size()).contains(first.center()));
+
+        // A row loaded again by the selection also shows its start.
+        run->list()->setCurrentRow(1);
+        QCOMPARE(box("txtSegment")->cursorPosition(), 0);
+        QCOMPARE(box("txtFareBasis")->cursorPosition(), 0);
     }
 
     void formAndControls() {

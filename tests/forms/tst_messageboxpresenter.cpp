@@ -61,6 +61,43 @@ private slots:
         QVERIFY(!script.closedByRepeat);
         QVERIFY(script.closedByEnter);
     }
+
+    // A huge text from outside is shown cut, so that the box lays out at once; control characters show as blanks.
+    // The whole text still goes to the log.
+    void hugeTextIsShownCut_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxShown");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("one line of 4 MiB") << QString(4 * 1024 * 1024, QLatin1Char('x')) << 1100 << "xxxx";
+        QString manyLines;
+        for (int i = 0; i < 100000; ++i)
+            manyLines += QStringLiteral("LINE %1\r").arg(i);
+        QTest::newRow("100000 lines") << manyLines << 40 * 12 + 100 << "LINE 0\nLINE 1\n";
+        const QString longLine = QString(1500, QLatin1Char('y')) + QLatin1Char('\r');
+        QTest::newRow("40 long lines") << longLine.repeated(40) << 2100 << "yyyy";
+        QTest::newRow("control characters") << QStringLiteral("A\x1b[2J\tB\u202eC") << 20 << "A [2J B C";
+    }
+    void hugeTextIsShownCut() {
+        QFETCH(QString, text);
+        QFETCH(int, maxShown);
+        QFETCH(QString, start);
+        MessageBoxPresenter presenter;
+        QString seen;
+        QTimer::singleShot(0, [&seen] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                seen = box->text();
+                box->accept();
+            }
+        });
+        presenter.showMessageBox(QStringLiteral("Tarifix"), text);
+        QVERIFY2(!seen.isEmpty() && seen.size() <= maxShown, qPrintable(QString::number(seen.size())));
+        QVERIFY(seen.startsWith(start));
+        for (const QChar c : std::as_const(seen))
+            QVERIFY2(c == QLatin1Char('\n') || c.category() != QChar::Other_Control, "a control character is shown");
+        QVERIFY(!seen.contains(QChar(0x202e)));
+        if (text.size() > maxShown)
+            QVERIFY(seen.contains(QStringLiteral("[cut: ")));
+    }
 };
 
 QTEST_MAIN(TestMessageBoxPresenter)

@@ -2,6 +2,7 @@
 #include "hostlib/LibraryErrors.h"
 #include "hostlib/LocalSocketLink.h"
 #include "hostlib/ScriptServices.h"
+#include "tests/support/FakeTerminal.h"
 #include "tests/support/Recorders.h"
 
 #include <QCoreApplication>
@@ -18,99 +19,6 @@
 #include <functional>
 
 namespace {
-
-// A terminal on the other end of the socket, run in its own thread with blocking socket calls, so that the link's
-// blocking calls on the test thread never wait for the test's own event loop.
-class FakeTerminal : public QThread {
-public:
-    // What the terminal does with a request: the raw bytes it writes back (framing included), or nothing to stay
-    // silent; `close` set makes it drop the connection instead.
-    struct Answer {
-        QByteArray bytes;
-        bool close = false;
-    };
-    using Behaviour = std::function<Answer(const QJsonObject &request)>;
-
-    FakeTerminal(const QString &name, Behaviour behaviour) : m_name(name), m_behaviour(std::move(behaviour)) {
-        start();
-        m_ready.acquire();
-    }
-    ~FakeTerminal() override {
-        m_stop = true;
-        wait();
-    }
-
-    static QByteArray frame(const QByteArray &body) {
-        QByteArray bytes(4, '\0');
-        qToBigEndian<quint32>(quint32(body.size()), bytes.data());
-        return bytes + body;
-    }
-    // The ordinary reply to a request: ok with a text.
-    static Answer reply(const QJsonObject &request, const QString &text) {
-        const QJsonObject object{{QStringLiteral("id"), request.value(QStringLiteral("id"))},
-                                 {QStringLiteral("ok"), true},
-                                 {QStringLiteral("text"), text}};
-        return {frame(QJsonDocument(object).toJson(QJsonDocument::Compact))};
-    }
-
-    QList<QJsonObject> requests() const {
-        QMutexLocker lock(&m_mutex);
-        return m_requests;
-    }
-
-protected:
-    void run() override {
-        QLocalServer::removeServer(m_name);
-        QLocalServer server;
-        const bool listening = server.listen(m_name);
-        m_ready.release();
-        if (!listening)
-            return;
-        while (!m_stop && !server.waitForNewConnection(50)) {
-        }
-        QLocalSocket *socket = server.nextPendingConnection();
-        if (!socket)
-            return;
-        QByteArray buffer;
-        while (!m_stop && socket->state() == QLocalSocket::ConnectedState) {
-            socket->waitForReadyRead(50);
-            buffer += socket->readAll();
-            if (buffer.size() < 4)
-                continue;
-            const quint32 length = qFromBigEndian<quint32>(buffer.constData());
-            if (buffer.size() < qsizetype(4 + length))
-                continue;
-            const QJsonObject request = QJsonDocument::fromJson(buffer.mid(4, length)).object();
-            buffer.remove(0, 4 + length);
-            {
-                QMutexLocker lock(&m_mutex);
-                m_requests.append(request);
-            }
-            const Answer answer = m_behaviour(request);
-            if (answer.close) {
-                socket->disconnectFromServer();
-                break;
-            }
-            socket->write(answer.bytes);
-            while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(1000)) {
-            }
-        }
-        delete socket;
-    }
-
-private:
-    QString m_name;
-    Behaviour m_behaviour;
-    QSemaphore m_ready;
-    std::atomic<bool> m_stop = false;
-    mutable QMutex m_mutex;
-    QList<QJsonObject> m_requests;
-};
-
-QString uniqueName() {
-    static int counter = 0;
-    return QStringLiteral("tarifix-link-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-}
 
 // A terminal that answers like a real one: the last command, host displays, the booking.
 FakeTerminal::Answer terminalAnswer(const QJsonObject &request) {
@@ -139,7 +47,7 @@ class TestLocalSocketLink : public QObject {
 
 private slots:
     void exchangesRequestsAndReplies() {
-        const QString name = uniqueName();
+        const QString name = uniqueFakeTerminalName();
         FakeTerminal terminal(name, terminalAnswer);
         LocalSocketLink link(name, 5000);
         QVERIFY(link.isOpen());
@@ -166,7 +74,7 @@ private slots:
     }
 
     void collectsFurtherPages() {
-        const QString name = uniqueName();
+        const QString name = uniqueFakeTerminalName();
         FakeTerminal terminal(name, terminalAnswer);
         LocalSocketLink link(name, 5000);
         const LinkReply answer = link.sendCommand(QStringLiteral("FXP"));
@@ -180,7 +88,7 @@ private slots:
     // The further pages of a display share the call's bounded wait: a terminal that hands out page after page,
     // each just within the wait, fails the call like a silent one instead of holding the tool page by page.
     void pagesShareTheCallsBoundedWait() {
-        const QString name = uniqueName();
+        const QString name = uniqueFakeTerminalName();
         FakeTerminal terminal(name, [](const QJsonObject &request) {
             QThread::msleep(kShortWait * 2 / 3);
             return FakeTerminal::reply(request, QStringLiteral("FXP\n\nPAGE\n)\n"));
@@ -193,7 +101,7 @@ private slots:
     }
 
     void refusedRequestKeepsTheLinkOpen() {
-        const QString name = uniqueName();
+        const QString name = uniqueFakeTerminalName();
         FakeTerminal terminal(name, [](const QJsonObject &request) -> FakeTerminal::Answer {
             if (request.value(QStringLiteral("op")).toString() == QLatin1String("refresh"))
                 return FakeTerminal::reply(request, QString());
@@ -210,6 +118,35 @@ private slots:
                  QStringLiteral("The terminal could not carry out the request: HOST SESSION NOT SIGNED IN"));
         QVERIFY(link.isOpen());
         QVERIFY(link.refresh().ok);
+    }
+
+    // The terminal's words reach the agent bounded: a few hundred characters with a mark that they were cut, and
+    // no control characters of the terminal's; the link stays open, as after any refusal.
+    void refusalWordsAreShownBounded_data() {
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("shown");
+        const QString prefix = QStringLiteral("The terminal could not carry out the request: ");
+        QTest::newRow("short words unchanged") << "NOT SIGNED IN" << prefix + "NOT SIGNED IN";
+        QTest::newRow("control characters as blanks")
+            << QStringLiteral("LINE ONE\r\nLINE\tTWO\x1b[2J\u202eX") << prefix + "LINE ONE  LINE TWO [2J X";
+        // Just inside the link's size limit, with the framing of the reply.
+        const qsizetype huge = LocalSocketLink::MaxReplyBytes - 200;
+        QTest::newRow("4 MiB of text") << QString(huge, QLatin1Char('W'))
+                                       << prefix + QString(300, QLatin1Char('W')) +
+                                              QStringLiteral(" ... [cut: %1 characters in all]").arg(huge);
+    }
+    void refusalWordsAreShownBounded() {
+        QFETCH(QString, words);
+        QFETCH(QString, shown);
+        const QString name = uniqueFakeTerminalName();
+        FakeTerminal terminal(name, [&](const QJsonObject &request) { return FakeTerminal::refusal(request, words); });
+        RecordingPresenter presenter;
+        ScriptServices services(presenter);
+        HostTerminal host(services, std::make_unique<LocalSocketLink>(name, 20000));
+        QVERIFY_THROWS_EXCEPTION(ScriptError, host.SendCommand(QStringLiteral("FXP")));
+        QCOMPARE(services.ErrorNumber(), LibraryErrors::LinkFailed);
+        QCOMPARE(services.ErrorText(), shown);
+        QVERIFY(host.IsOpen());
     }
 
     void failsOnABrokenPeer_data() {
@@ -231,7 +168,7 @@ private slots:
         QFETCH(int, behaviour);
         QFETCH(qint32, code);
         QFETCH(QString, text);
-        const QString name = uniqueName();
+        const QString name = uniqueFakeTerminalName();
         const auto json = [](const QJsonObject &object) {
             return FakeTerminal::frame(QJsonDocument(object).toJson(QJsonDocument::Compact));
         };
@@ -276,7 +213,7 @@ private slots:
     }
 
     void terminalRecordsTheLinksErrorAndFails() {
-        const QString name = uniqueName();
+        const QString name = uniqueFakeTerminalName();
         FakeTerminal silent(name, [](const QJsonObject &) { return FakeTerminal::Answer{}; });
         RecordingPresenter presenter;
         ScriptServices services(presenter);
