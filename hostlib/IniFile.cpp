@@ -4,11 +4,16 @@
 #include "hostlib/ScriptServices.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QLockFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <QThread>
 #include <stdexcept>
 
 namespace {
@@ -65,34 +70,41 @@ bool sameName(const QString &a, const QString &b) {
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
-FileText readFile(const QString &path) {
+// The file's lines; nothing when it exists but cannot be read (no permission, a folder of that name).
+std::optional<FileText> readFile(const QString &path) {
     FileText file;
     const QFileInfo info(path);
     if (!info.exists())
         return file;
     QFile f(path);
     if (!info.isFile() || !f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("the settings file cannot be read");
+        return std::nullopt;
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw std::runtime_error("the settings file cannot be read");
+        return std::nullopt;
     file.exists = true;
     if (bytes.startsWith(kBom)) {
         file.bom = kBom;
         bytes.remove(0, kBom.size());
     }
+    // A line ends at CR LF, LF or a CR on its own.
+    const qsizetype size = bytes.size();
+    const char *data = bytes.constData();
     qsizetype start = 0;
-    while (start < bytes.size()) {
-        const qsizetype lf = bytes.indexOf('\n', start);
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && data[end] != '\n' && data[end] != '\r')
+            ++end;
         Line line;
-        if (lf < 0) {
-            line.content = bytes.mid(start);
-            start = bytes.size();
+        line.content = bytes.mid(start, end - start);
+        if (end == size) {
+            start = size;
+        } else if (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n') {
+            line.eol = QByteArrayLiteral("\r\n");
+            start = end + 2;
         } else {
-            const bool cr = lf > start && bytes.at(lf - 1) == '\r';
-            line.content = bytes.mid(start, lf - start - (cr ? 1 : 0));
-            line.eol = cr ? QByteArray("\r\n") : QByteArray("\n");
-            start = lf + 1;
+            line.eol = QByteArray(1, data[end]);
+            start = end + 1;
         }
         file.lines.append(line);
     }
@@ -120,14 +132,44 @@ bool hasWriteBit(const QFileInfo &info) {
     return info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther);
 }
 
-// A file marked read-only, or a folder that is, is left alone even when the process could override the marking.
-bool mayWrite(const QString &path) {
-    // The file is replaced by renaming a new one into the folder, so the folder must take new files too.
-    const QFileInfo file(path);
-    if (file.exists() && !(file.isFile() && file.isWritable() && hasWriteBit(file)))
-        return false;
-    const QFileInfo folder(file.absolutePath());
+// A folder the process may create files in, and that is not marked read-only (a privileged process could
+// override the marking).
+bool folderTakesNewFiles(const QFileInfo &folder) {
     return folder.isDir() && folder.isWritable() && hasWriteBit(folder);
+}
+
+// A file marked read-only is left alone even when the process could override the marking.
+bool fileMayBeWritten(const QFileInfo &file) {
+    return file.isFile() && file.isWritable() && hasWriteBit(file);
+}
+
+// Where the writers of path meet: beside it when its folder takes new files, otherwise in the temporary folder,
+// named after the file's full path (links resolved) so that every process writing it through any name agrees.
+QString lockPath(const QString &path, bool besideTheFile) {
+    const QFileInfo file(path);
+    if (besideTheFile)
+        return file.absoluteFilePath() + QStringLiteral(".lock");
+    QString canonical = file.canonicalFilePath();
+    if (canonical.isEmpty())
+        canonical = QDir(file.absolutePath()).canonicalPath() + QLatin1Char('/') + file.fileName();
+    const QByteArray hash = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
+    return QDir(QDir::tempPath())
+        .filePath(file.fileName() + QLatin1Char('-') + QString::fromLatin1(hash) + QStringLiteral(".lock"));
+}
+
+// Takes the lock within wait. Polls briefly rather than with QLockFile's own growing pauses, so that writers
+// in a burst take turns instead of one of them sleeping for seconds. A lock that cannot be made at all (its
+// folder cannot be written) fails at once.
+bool takeLock(QLockFile &lock, std::chrono::milliseconds wait) {
+    lock.setStaleLockTime(static_cast<int>(IniFile::StaleLockAge.count()));
+    const QDeadlineTimer deadline(wait);
+    for (;;) {
+        if (lock.tryLock(0))
+            return true;
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return false;
+        QThread::msleep(QRandomGenerator::global()->bounded(1, 8));
+    }
 }
 
 QByteArray defaultEol() {
@@ -146,16 +188,33 @@ void IniFile::refuse(const QString &what, const QString &text) {
 }
 
 QString IniFile::ReadValue(const QString &path, const QString &section, const QString &key) {
-    const FileText file = readFile(path);
+    std::optional<QString> value = TryReadValue(path, section, key);
+    if (!value)
+        throw std::runtime_error("the settings file cannot be read");
+    return *value;
+}
+
+std::optional<QString> IniFile::TryReadValue(const QString &path, const QString &section, const QString &key) {
+    // A file that writers rewrite in place (its folder takes no new files) is read under their lock, so that it is
+    // never seen half-written. That lock is waited for only briefly: without it the file is read all the same.
+    const QFileInfo info(path);
+    std::optional<QLockFile> lock;
+    if (info.isFile() && hasWriteBit(info) && !folderTakesNewFiles(QFileInfo(info.absolutePath()))) {
+        lock.emplace(lockPath(path, false));
+        takeLock(*lock, ReadLockWait);
+    }
+    const std::optional<FileText> file = readFile(path);
+    if (!file)
+        return std::nullopt;
     bool inSection = false;
-    for (const Line &line : file.lines) {
+    for (const Line &line : file->lines) {
         const Parsed p = parse(line.content);
         if (p.kind == Kind::Section)
             inSection = sameName(p.name, section);
         else if (inSection && p.kind == Kind::Entry && sameName(p.name, key))
             return p.value;
     }
-    return {};
+    return QString();
 }
 
 bool IniFile::WriteValue(const QString &path, const QString &section, const QString &key, const QString &value) {
@@ -168,9 +227,21 @@ bool IniFile::WriteValue(const QString &path, const QString &section, const QStr
     if (!readsBack(value))
         refuse(QStringLiteral("value"), value);
 
-    if (!mayWrite(path))
+    // A new file needs a folder that takes new files; an existing one must be writable itself, and is then
+    // updated even in a folder that takes none.
+    const QFileInfo info(path);
+    const bool folderWritable = folderTakesNewFiles(QFileInfo(info.absolutePath()));
+    if (info.exists() ? !fileMayBeWritten(info) : !folderWritable)
         return false;
-    FileText file = readFile(path);
+
+    // Read again under the lock: what another writer added meanwhile must be kept.
+    QLockFile lock(lockPath(path, folderWritable));
+    if (!takeLock(lock, LockWait))
+        return false;
+    std::optional<FileText> read = readFile(path);
+    if (!read)
+        return false;
+    FileText &file = *read;
 
     QByteArray eol = defaultEol();
     for (const Line &line : file.lines) {
@@ -228,7 +299,10 @@ bool IniFile::WriteValue(const QString &path, const QString &section, const QStr
     for (const Line &line : file.lines)
         bytes += line.content + line.eol;
 
+    // Atomic replace through a temporary file beside it; where the folder takes no new file, the file is written in
+    // place.
     QSaveFile out(path);
+    out.setDirectWriteFallback(true);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     if (out.write(bytes) != bytes.size()) {

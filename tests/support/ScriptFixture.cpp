@@ -6,6 +6,8 @@ ScriptEnvironment ScriptFixture::environment() {
     env.help = &help;
     env.programEnd = &programEnd;
     env.programFolder = folder.path();
+    if (withUserFolder)
+        env.userDataFolder = userFolder.path();
     if (openLink) {
         env.openLink = openLink;
     } else {
