@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QThread>
+#include <atomic>
 #include <stdexcept>
 
 namespace {
@@ -157,20 +159,53 @@ QString lockPath(const QString &path, bool besideTheFile) {
         .filePath(file.fileName() + QLatin1Char('-') + QString::fromLatin1(hash) + QStringLiteral(".lock"));
 }
 
-// Takes the lock within wait. Polls briefly rather than with QLockFile's own growing pauses, so that writers
-// in a burst take turns instead of one of them sleeping for seconds. A lock that cannot be made at all (its
-// folder cannot be written) fails at once.
-bool takeLock(QLockFile &lock, std::chrono::milliseconds wait) {
+// When this process last let go of a write lock (steady clock, milliseconds; 0: never).
+std::atomic<qint64> lastRelease{0};
+
+qint64 steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Takes the lock within wait. Polls briefly rather than with QLockFile's own growing pauses, so that waiting
+// writers take turns instead of one of them sleeping for seconds; a process that has just let go of the lock pauses
+// before taking it again, so that one writing in a burst does not shut the others out until they give up. A lock
+// that cannot be made at all (its folder cannot be written) fails at once.
+// QLockFile guards the removal of a stale lock with a second lock beside it, "<lock>.rmlock", held for an instant;
+// it takes that one over only after its own default of 30 seconds when it holds no process id (its maker was killed
+// between making it and writing into it), and every writer would wait that long. Such a leftover older than
+// StaleLockAge is removed.
+void removeAbandonedRemovalLock(const QString &lockFile) {
+    const QFileInfo removal(lockFile + QStringLiteral(".rmlock"));
+    if (removal.exists() &&
+        removal.lastModified().msecsTo(QDateTime::currentDateTime()) > IniFile::StaleLockAge.count())
+        QFile::remove(removal.filePath());
+}
+
+bool takeLock(QLockFile &lock, const QString &lockFile, std::chrono::milliseconds wait) {
     lock.setStaleLockTime(static_cast<int>(IniFile::StaleLockAge.count()));
     const QDeadlineTimer deadline(wait);
+    const qint64 sinceRelease = steadyMs() - lastRelease.load();
+    if (lastRelease.load() != 0 && sinceRelease < 20)
+        QThread::msleep(QRandomGenerator::global()->bounded(4, 12));
     for (;;) {
         if (lock.tryLock(0))
             return true;
         if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
             return false;
+        removeAbandonedRemovalLock(lockFile);
         QThread::msleep(QRandomGenerator::global()->bounded(1, 8));
     }
 }
+
+// A write lock held for one write: let go of at the end of the write, noting when.
+struct HeldLock {
+    QLockFile &lock;
+    ~HeldLock() {
+        lock.unlock();
+        lastRelease.store(steadyMs());
+    }
+};
 
 QByteArray defaultEol() {
 #ifdef Q_OS_WIN
@@ -200,8 +235,9 @@ std::optional<QString> IniFile::TryReadValue(const QString &path, const QString 
     const QFileInfo info(path);
     std::optional<QLockFile> lock;
     if (info.isFile() && hasWriteBit(info) && !folderTakesNewFiles(QFileInfo(info.absolutePath()))) {
-        lock.emplace(lockPath(path, false));
-        takeLock(*lock, ReadLockWait);
+        const QString lockFile = lockPath(path, false);
+        lock.emplace(lockFile);
+        takeLock(*lock, lockFile, ReadLockWait);
     }
     const std::optional<FileText> file = readFile(path);
     if (!file)
@@ -235,9 +271,11 @@ bool IniFile::WriteValue(const QString &path, const QString &section, const QStr
         return false;
 
     // Read again under the lock: what another writer added meanwhile must be kept.
-    QLockFile lock(lockPath(path, folderWritable));
-    if (!takeLock(lock, LockWait))
+    const QString lockFile = lockPath(path, folderWritable);
+    QLockFile lock(lockFile);
+    if (!takeLock(lock, lockFile, LockWait))
         return false;
+    const HeldLock held{lock};
     std::optional<FileText> read = readFile(path);
     if (!read)
         return false;

@@ -68,12 +68,15 @@ int main(int argc, char *argv[]) {
             const int count = args.at(5).toInt();
             std::fputs("writing\n", stdout);
             std::fflush(stdout);
-            bool allStored = true;
+            int notStored = 0;
             for (int n = first; n < first + count; ++n) {
                 const QString number = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
-                allStored = ini.WriteValue(path, section, prefix + number, QStringLiteral("v") + number) && allStored;
+                if (!ini.WriteValue(path, section, prefix + number, QStringLiteral("v") + number))
+                    ++notStored;
             }
-            return allStored ? 0 : 1;
+            if (notStored > 0)
+                std::fprintf(stderr, "%d of %d writes not stored\n", notStored, count);
+            return notStored == 0 ? 0 : 1;
         }
         if (command == QStringLiteral("write") && args.size() == 5)
             return ini.WriteValue(path, section, args.at(3), args.at(4)) ? 0 : 1;

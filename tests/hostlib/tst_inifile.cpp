@@ -5,11 +5,13 @@
 #include "hostlib/ScriptServices.h"
 #include "tests/support/Recorders.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -385,6 +387,44 @@ private slots:
         QCOMPARE(contents(), QByteArray("[Airports]\nOSL=OSL\n"));
     }
 
+    // Locks left by writers that died do not stop the next one: a lock naming a process that is gone, and one a
+    // writer was killed in making (no process id in it yet), beside which a second writer was killed in making
+    // QLockFile's own removal guard.
+    void abandonedLocksDoNotBlock_data() {
+        QTest::addColumn<QStringList>("leftovers");
+        QTest::addColumn<bool>("withDeadProcess");
+        QTest::newRow("lock of a process that is gone") << QStringList{QStringLiteral(".lock")} << true;
+        QTest::newRow("empty lock") << QStringList{QStringLiteral(".lock")} << false;
+        QTest::newRow("empty lock and empty removal guard")
+            << QStringList{QStringLiteral(".lock"), QStringLiteral(".lock.rmlock")} << false;
+    }
+    void abandonedLocksDoNotBlock() {
+        QFETCH(QStringList, leftovers);
+        QFETCH(bool, withDeadProcess);
+        write(QByteArray("[Airports]\nOSL=OSL\n"));
+        QByteArray lockContents;
+        if (withDeadProcess) {
+            Children children;
+            QProcess &gone = children.start({});
+            QVERIFY(gone.waitForStarted(10000));
+            const qint64 pid = gone.processId();
+            QVERIFY(gone.waitForFinished(10000));
+            lockContents = QByteArray::number(pid) + "\ninifile_helper\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+        }
+        const QDateTime old = QDateTime::currentDateTime().addMSecs(-2 * IniFile::StaleLockAge.count());
+        for (const QString &leftover : leftovers) {
+            QFile file(path + leftover);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(leftover == QStringLiteral(".lock") ? lockContents : QByteArray());
+            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        QVERIFY(IniFile(*services).WriteValue(path, QStringLiteral("Airports"), QStringLiteral("LHR"),
+                                              QStringLiteral("LON")));
+        QCOMPARE(contents(), QByteArray("[Airports]\nOSL=OSL\nLHR=LON\n"));
+        QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("CityCodes.ini")});
+    }
+
     // Four processes adding 100 new keys each to one file at the same time: every write reports success, all 400
     // are there afterwards, and every line that was there before keeps its bytes and place.
     void concurrentWritersAllLand() {
@@ -398,7 +438,7 @@ private slots:
         for (QProcess *writer : writers) {
             QVERIFY2(writer->waitForFinished(120000), "a writer did not end in time");
             QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
-            QCOMPARE(writer->exitCode(), 0);
+            QVERIFY2(writer->exitCode() == 0, writer->readAllStandardError().constData());
         }
 
         IniFile ini(*services);
@@ -433,6 +473,7 @@ private slots:
         int written = 0;
         int kills = 0;
         int strayFiles = 0;
+        int locksLeft = 0;
         const QDeadlineTimer budget(4000);
         while (kills < 10 || (!budget.hasExpired() && kills < 200)) {
             Children children;
@@ -452,12 +493,16 @@ private slots:
             // The entry the writer may have been writing when it was killed is not in the table, whatever a
             // temporary file beside it holds.
             QCOMPARE(read(QStringLiteral("Airports"), numbered(QStringLiteral("K"), written)), QString());
+            // A lock the killed writer held is taken over by the next one (its burst goes on from here).
+            if (QFile::exists(path + QStringLiteral(".lock")))
+                ++locksLeft;
             QStringList strays =
                 QDir(folder->path()).entryList({QStringLiteral("CityCodes.ini.*")}, QDir::Files | QDir::Hidden);
             strays.removeIf([](const QString &name) { return name.endsWith(QStringLiteral("lock")); });
             strayFiles = static_cast<int>(strays.size());
         }
-        qInfo("%d kills, %d entries written, %d temporary files left by killed writers", kills, written, strayFiles);
+        qInfo("%d kills, %d entries written, %d locks and %d temporary files left by killed writers", kills, written,
+              locksLeft, strayFiles);
 
         // After all that, a write still lands on the table and nothing else.
         QVERIFY(IniFile(*services).WriteValue(path, QStringLiteral("Airports"), numbered(QStringLiteral("K"), written),
