@@ -13,6 +13,7 @@ struct ScriptFixture {
     RecordingPresenter messages;
     RecordingHelp help;
     RecordingProgramEnd programEnd;
+    RecordingQuestions questions;
     std::shared_ptr<ScriptedLink::Script> script = std::make_shared<ScriptedLink::Script>();
     QTemporaryDir folder;
     // The agent's own data folder, where the city code table grows when the program folder's cannot be written.
