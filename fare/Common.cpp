@@ -20,3 +20,9 @@ HostTerminal &Common::terminal() {
 QString Common::cityCodesPath() const {
     return QDir(m_environment.programFolder).filePath(QStringLiteral("CityCodes.ini"));
 }
+
+QString Common::userCityCodesPath() const {
+    if (m_environment.userDataFolder.isEmpty())
+        return QString();
+    return QDir(m_environment.userDataFolder).filePath(QStringLiteral("CityCodes.ini"));
+}

@@ -66,6 +66,8 @@ public:
     // --- city code lookup ---------------------------------------------------------------------------------------
     QString GetCityCode(const QString &code);
     QString cityCodesPath() const;
+    // The agent's own CityCodes.ini in the user data folder; empty when the environment names no such folder.
+    QString userCityCodesPath() const;
 
     // --- TTI update ----------------------------------------------------------------------------------------------
     bool SendTTICommand(const FareUpdateView &form);

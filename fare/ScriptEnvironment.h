@@ -21,6 +21,9 @@ struct ScriptEnvironment {
     std::function<std::unique_ptr<HostLink>()> openLink;
     // The folder of the running program, where CityCodes.ini lives.
     QString programFolder;
+    // The agent's own data folder (QStandardPaths::AppDataLocation in the application): where the city code table
+    // grows when the program folder's table cannot be written. Empty: no such table.
+    QString userDataFolder;
     // Height of the screen's available area in twips, for fitting the fare update form (0: ask the screen).
     int screenHeightTwips = 0;
 };

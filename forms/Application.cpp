@@ -10,6 +10,7 @@
 #include "hostlib/HostLink.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 namespace {
 class ApplicationEnd : public ProgramEnd {
@@ -39,6 +40,7 @@ int runTarifix(int argc, char *argv[], std::function<std::unique_ptr<HostLink>()
     environment.questions = &questions;
     environment.openLink = std::move(openLink);
     environment.programFolder = QCoreApplication::applicationDirPath();
+    environment.userDataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     environment.screenHeightTwips = Twips::screenHeight();
 
     Common common(environment);

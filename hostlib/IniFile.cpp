@@ -4,11 +4,18 @@
 #include "hostlib/ScriptServices.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QLockFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <QThread>
+#include <atomic>
 #include <stdexcept>
 
 namespace {
@@ -65,34 +72,41 @@ bool sameName(const QString &a, const QString &b) {
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
-FileText readFile(const QString &path) {
+// The file's lines; nothing when it exists but cannot be read (no permission, a folder of that name).
+std::optional<FileText> readFile(const QString &path) {
     FileText file;
     const QFileInfo info(path);
     if (!info.exists())
         return file;
     QFile f(path);
     if (!info.isFile() || !f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("the settings file cannot be read");
+        return std::nullopt;
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw std::runtime_error("the settings file cannot be read");
+        return std::nullopt;
     file.exists = true;
     if (bytes.startsWith(kBom)) {
         file.bom = kBom;
         bytes.remove(0, kBom.size());
     }
+    // A line ends at CR LF, LF or a CR on its own.
+    const qsizetype size = bytes.size();
+    const char *data = bytes.constData();
     qsizetype start = 0;
-    while (start < bytes.size()) {
-        const qsizetype lf = bytes.indexOf('\n', start);
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && data[end] != '\n' && data[end] != '\r')
+            ++end;
         Line line;
-        if (lf < 0) {
-            line.content = bytes.mid(start);
-            start = bytes.size();
+        line.content = bytes.mid(start, end - start);
+        if (end == size) {
+            start = size;
+        } else if (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n') {
+            line.eol = QByteArrayLiteral("\r\n");
+            start = end + 2;
         } else {
-            const bool cr = lf > start && bytes.at(lf - 1) == '\r';
-            line.content = bytes.mid(start, lf - start - (cr ? 1 : 0));
-            line.eol = cr ? QByteArray("\r\n") : QByteArray("\n");
-            start = lf + 1;
+            line.eol = QByteArray(1, data[end]);
+            start = end + 1;
         }
         file.lines.append(line);
     }
@@ -120,15 +134,78 @@ bool hasWriteBit(const QFileInfo &info) {
     return info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther);
 }
 
-// A file marked read-only, or a folder that is, is left alone even when the process could override the marking.
-bool mayWrite(const QString &path) {
-    // The file is replaced by renaming a new one into the folder, so the folder must take new files too.
-    const QFileInfo file(path);
-    if (file.exists() && !(file.isFile() && file.isWritable() && hasWriteBit(file)))
-        return false;
-    const QFileInfo folder(file.absolutePath());
+// A folder the process may create files in, and that is not marked read-only (a privileged process could
+// override the marking).
+bool folderTakesNewFiles(const QFileInfo &folder) {
     return folder.isDir() && folder.isWritable() && hasWriteBit(folder);
 }
+
+// A file marked read-only is left alone even when the process could override the marking.
+bool fileMayBeWritten(const QFileInfo &file) {
+    return file.isFile() && file.isWritable() && hasWriteBit(file);
+}
+
+// Where the writers of path meet: beside it when its folder takes new files, otherwise in the temporary folder,
+// named after the file's full path (links resolved) so that every process writing it through any name agrees.
+QString lockPath(const QString &path, bool besideTheFile) {
+    const QFileInfo file(path);
+    if (besideTheFile)
+        return file.absoluteFilePath() + QStringLiteral(".lock");
+    QString canonical = file.canonicalFilePath();
+    if (canonical.isEmpty())
+        canonical = QDir(file.absolutePath()).canonicalPath() + QLatin1Char('/') + file.fileName();
+    const QByteArray hash = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
+    return QDir(QDir::tempPath())
+        .filePath(file.fileName() + QLatin1Char('-') + QString::fromLatin1(hash) + QStringLiteral(".lock"));
+}
+
+// When this process last let go of a write lock (steady clock, milliseconds; 0: never).
+std::atomic<qint64> lastRelease{0};
+
+qint64 steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Takes the lock within wait. Polls briefly rather than with QLockFile's own growing pauses, so that waiting
+// writers take turns instead of one of them sleeping for seconds; a process that has just let go of the lock pauses
+// before taking it again, so that one writing in a burst does not shut the others out until they give up. A lock
+// that cannot be made at all (its folder cannot be written) fails at once.
+// QLockFile guards the removal of a stale lock with a second lock beside it, "<lock>.rmlock", held for an instant;
+// it takes that one over only after its own default of 30 seconds when it holds no process id (its maker was killed
+// between making it and writing into it), and every writer would wait that long. Such a leftover older than
+// StaleLockAge is removed.
+void removeAbandonedRemovalLock(const QString &lockFile) {
+    const QFileInfo removal(lockFile + QStringLiteral(".rmlock"));
+    if (removal.exists() &&
+        removal.lastModified().msecsTo(QDateTime::currentDateTime()) > IniFile::StaleLockAge.count())
+        QFile::remove(removal.filePath());
+}
+
+bool takeLock(QLockFile &lock, const QString &lockFile, std::chrono::milliseconds wait) {
+    lock.setStaleLockTime(static_cast<int>(IniFile::StaleLockAge.count()));
+    const QDeadlineTimer deadline(wait);
+    const qint64 sinceRelease = steadyMs() - lastRelease.load();
+    if (lastRelease.load() != 0 && sinceRelease < 20)
+        QThread::msleep(QRandomGenerator::global()->bounded(4, 12));
+    for (;;) {
+        if (lock.tryLock(0))
+            return true;
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return false;
+        removeAbandonedRemovalLock(lockFile);
+        QThread::msleep(QRandomGenerator::global()->bounded(1, 8));
+    }
+}
+
+// A write lock held for one write: let go of at the end of the write, noting when.
+struct HeldLock {
+    QLockFile &lock;
+    ~HeldLock() {
+        lock.unlock();
+        lastRelease.store(steadyMs());
+    }
+};
 
 QByteArray defaultEol() {
 #ifdef Q_OS_WIN
@@ -146,16 +223,34 @@ void IniFile::refuse(const QString &what, const QString &text) {
 }
 
 QString IniFile::ReadValue(const QString &path, const QString &section, const QString &key) {
-    const FileText file = readFile(path);
+    std::optional<QString> value = TryReadValue(path, section, key);
+    if (!value)
+        throw std::runtime_error("the settings file cannot be read");
+    return *value;
+}
+
+std::optional<QString> IniFile::TryReadValue(const QString &path, const QString &section, const QString &key) {
+    // A file that writers rewrite in place (its folder takes no new files) is read under their lock, so that it is
+    // never seen half-written. That lock is waited for only briefly: without it the file is read all the same.
+    const QFileInfo info(path);
+    std::optional<QLockFile> lock;
+    if (info.isFile() && hasWriteBit(info) && !folderTakesNewFiles(QFileInfo(info.absolutePath()))) {
+        const QString lockFile = lockPath(path, false);
+        lock.emplace(lockFile);
+        takeLock(*lock, lockFile, ReadLockWait);
+    }
+    const std::optional<FileText> file = readFile(path);
+    if (!file)
+        return std::nullopt;
     bool inSection = false;
-    for (const Line &line : file.lines) {
+    for (const Line &line : file->lines) {
         const Parsed p = parse(line.content);
         if (p.kind == Kind::Section)
             inSection = sameName(p.name, section);
         else if (inSection && p.kind == Kind::Entry && sameName(p.name, key))
             return p.value;
     }
-    return {};
+    return QString();
 }
 
 bool IniFile::WriteValue(const QString &path, const QString &section, const QString &key, const QString &value) {
@@ -168,9 +263,23 @@ bool IniFile::WriteValue(const QString &path, const QString &section, const QStr
     if (!readsBack(value))
         refuse(QStringLiteral("value"), value);
 
-    if (!mayWrite(path))
+    // A new file needs a folder that takes new files; an existing one must be writable itself, and is then
+    // updated even in a folder that takes none.
+    const QFileInfo info(path);
+    const bool folderWritable = folderTakesNewFiles(QFileInfo(info.absolutePath()));
+    if (info.exists() ? !fileMayBeWritten(info) : !folderWritable)
         return false;
-    FileText file = readFile(path);
+
+    // Read again under the lock: what another writer added meanwhile must be kept.
+    const QString lockFile = lockPath(path, folderWritable);
+    QLockFile lock(lockFile);
+    if (!takeLock(lock, lockFile, LockWait))
+        return false;
+    const HeldLock held{lock};
+    std::optional<FileText> read = readFile(path);
+    if (!read)
+        return false;
+    FileText &file = *read;
 
     QByteArray eol = defaultEol();
     for (const Line &line : file.lines) {
@@ -228,7 +337,10 @@ bool IniFile::WriteValue(const QString &path, const QString &section, const QStr
     for (const Line &line : file.lines)
         bytes += line.content + line.eol;
 
+    // Atomic replace through a temporary file beside it; where the folder takes no new file, the file is written in
+    // place.
     QSaveFile out(path);
+    out.setDirectWriteFallback(true);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     if (out.write(bytes) != bytes.size()) {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <unistd.h>
 
 namespace {
 
@@ -44,9 +45,16 @@ class TestCityCodes : public QObject {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    QByteArray fileBytes() const {
-        QFile file(path());
+    QByteArray fileBytes() const { return bytesOf(path()); }
+    QString userPath() const { return fx->userFolder.filePath(QStringLiteral("CityCodes.ini")); }
+    static QByteArray bytesOf(const QString &path) {
+        QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void writeBytes(const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
     }
 
 private slots:
@@ -56,6 +64,7 @@ private slots:
     }
     void cleanup() {
         QFile::setPermissions(fx->folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
         fx.reset();
     }
 
@@ -136,17 +145,97 @@ private slots:
         QCOMPARE(fx->script->commands.size(), 1);
     }
 
-    void readOnlyFolderStillAnswers() {
+    // A table the agent may write, in a program folder that takes no new files, grows all the same.
+    void writableTableInReadOnlyFolderIsUpdated() {
         writeFile(kHandWritten);
         QVERIFY(QFile::setPermissions(fx->folder.path(), QFile::ReadOwner | QFile::ExeOwner));
         fx->script->answers.insert(QStringLiteral("CTY LHR"), answer(QStringLiteral("LHR"), QStringLiteral("LON")));
         Common &common = fx->startWithHostObjects();
         QCOMPARE(common.GetCityCode(QStringLiteral("LHR")), QStringLiteral("LON"));
         QCOMPARE(common.objServices->ErrorNumber(), 0);
-        QCOMPARE(fileBytes(), kHandWritten);
-        // The table did not grow, so the next lookup asks again, and still answers.
+        QByteArray expected = kHandWritten;
+        expected.replace("LGW =\r\n", "LGW =\r\nLHR=LON\r\n");
+        QCOMPARE(fileBytes(), expected);
+        QCOMPARE(common.GetCityCode(QStringLiteral("LHR")), QStringLiteral("LON"));
+        QCOMPARE(fx->script->commands.size(), 1);
+        QVERIFY(!QFile::exists(userPath()));
+    }
+
+    // Where the program folder's table cannot be written or read (an installed copy), the host's answer goes to
+    // the agent's own table, which the next lookup reads: each airport still costs one host request, the
+    // program folder's table is left as it is, and the agent is not stopped.
+    void tableThatCannotBeWrittenGrowsTheUserTable_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("read-only table in a read-only folder") << "read-only table, read-only folder";
+        QTest::newRow("no table in a read-only folder") << "no table, read-only folder";
+        QTest::newRow("read-only table") << "read-only table";
+        QTest::newRow("a folder named CityCodes.ini") << "folder";
+        QTest::newRow("table without read permission") << "unreadable table";
+    }
+    void tableThatCannotBeWrittenGrowsTheUserTable() {
+        QFETCH(QString, setup);
+        if (setup == QStringLiteral("folder")) {
+            QVERIFY(QDir(fx->folder.path()).mkdir(QStringLiteral("CityCodes.ini")));
+        } else if (!setup.startsWith(QStringLiteral("no table"))) {
+            writeFile(kHandWritten);
+            const QFile::Permissions mode = setup == QStringLiteral("unreadable table")
+                                                ? QFile::Permissions(QFile::WriteOwner)
+                                                : QFile::Permissions(QFile::ReadOwner | QFile::ReadOther);
+            QVERIFY(QFile::setPermissions(path(), mode));
+            if (setup == QStringLiteral("unreadable table") && geteuid() == 0)
+                QSKIP("running as root, who reads any file; tst_inifile meets this case in an unprivileged process");
+        }
+        if (setup.endsWith(QStringLiteral("read-only folder")))
+            QVERIFY(QFile::setPermissions(fx->folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+        const QByteArray before = fileBytes();
+
+        fx->script->answers.insert(QStringLiteral("CTY LHR"), answer(QStringLiteral("LHR"), QStringLiteral("LON")));
+        Common &common = fx->startWithHostObjects();
+        QCOMPARE(common.GetCityCode(QStringLiteral("LHR")), QStringLiteral("LON"));
+        QCOMPARE(common.objServices->ErrorNumber(), 0);
+        QVERIFY(fx->messages.shown.isEmpty());
+#ifndef Q_OS_WIN
+        QCOMPARE(bytesOf(userPath()), QByteArray("[Airports]\nLHR=LON\n"));
+#endif
+        QCOMPARE(common.GetCityCode(QStringLiteral("LHR")), QStringLiteral("LON"));
+        QCOMPARE(fx->script->commands, QStringList{QStringLiteral("CTY LHR")});
+        QCOMPARE(fileBytes(), before);
+    }
+
+    // Without a user data folder a table that cannot be written only keeps the host being asked.
+    void withoutUserFolderTheHostIsAskedAgain() {
+        fx->withUserFolder = false;
+        writeFile(kHandWritten);
+        QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner));
+        fx->script->answers.insert(QStringLiteral("CTY LHR"), answer(QStringLiteral("LHR"), QStringLiteral("LON")));
+        Common &common = fx->startWithHostObjects();
+        QCOMPARE(common.GetCityCode(QStringLiteral("LHR")), QStringLiteral("LON"));
         QCOMPARE(common.GetCityCode(QStringLiteral("LHR")), QStringLiteral("LON"));
         QCOMPARE(fx->script->commands.size(), 2);
+        QCOMPARE(fileBytes(), kHandWritten);
+        QVERIFY(QDir(fx->userFolder.path()).isEmpty());
+    }
+
+    // The program folder's entries win over the agent's own; the agent's fill what the program's leave empty.
+    void programTableWinsOverUserTable() {
+        writeFile(kHandWritten);
+        writeBytes(userPath(), "[Airports]\nOSL=XXX\nLGW=LON\n");
+        Common &common = fx->startWithHostObjects();
+        QCOMPARE(common.GetCityCode(QStringLiteral("OSL")), QStringLiteral("OSL"));
+        QCOMPARE(common.GetCityCode(QStringLiteral("LGW")), QStringLiteral("LON"));
+        QVERIFY(fx->script->commands.isEmpty());
+        QCOMPARE(fileBytes(), kHandWritten);
+    }
+
+    // A table written with CR alone at the line ends is read line by line and grows in its own line end.
+    void crOnlyTable() {
+        writeFile("[Airports]\rOSL=OSL\r[Later]\rX=Y\r");
+        fx->script->answers.insert(QStringLiteral("CTY LHR"), answer(QStringLiteral("LHR"), QStringLiteral("LON")));
+        Common &common = fx->startWithHostObjects();
+        QCOMPARE(common.GetCityCode(QStringLiteral("OSL")), QStringLiteral("OSL"));
+        QVERIFY(fx->script->commands.isEmpty());
+        QCOMPARE(common.GetCityCode(QStringLiteral("LHR")), QStringLiteral("LON"));
+        QCOMPARE(fileBytes(), QByteArray("[Airports]\rOSL=OSL\rLHR=LON\r[Later]\rX=Y\r"));
     }
 
     void readOnlyFolderWithoutFile() {
@@ -173,15 +262,6 @@ private slots:
         QCOMPARE(failureCode([&] { common.GetCityCode(code); }), LibraryErrors::BadRequest);
         QVERIFY(fx->script->commands.isEmpty());
         QCOMPARE(fileBytes(), kHandWritten);
-    }
-
-    void otherFailuresKeepTheirCode() {
-        // A file that cannot be read: the lookup's own code.
-        QVERIFY(QDir(fx->folder.path()).mkdir(QStringLiteral("CityCodes.ini")));
-        Common &common = fx->startWithHostObjects();
-        QCOMPARE(failureCode([&] { common.GetCityCode(QStringLiteral("LHR")); }), ErrorConstants::errGetCityCode);
-        QCOMPARE(common.objServices->ErrorNumber(), ErrorConstants::errGetCityCode);
-        QCOMPARE(common.objServices->ErrorText(), QStringLiteral("A general error has occurred."));
     }
 
     void linkFailureKeepsTheLibraryError() {

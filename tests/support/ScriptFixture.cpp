@@ -7,6 +7,8 @@ ScriptEnvironment ScriptFixture::environment() {
     env.programEnd = &programEnd;
     env.questions = &questions;
     env.programFolder = folder.path();
+    if (withUserFolder)
+        env.userDataFolder = userFolder.path();
     if (openLink) {
         env.openLink = openLink;
     } else {

@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-// A fresh script for one test: recording presenters, a temporary program folder, a scripted link (or any link
-// the test opens instead), and a new Common built on them.
+// A fresh script for one test: recording presenters, temporary program and user data folders, a scripted link (or any
+// link the test opens instead), and a new Common built on them.
 struct ScriptFixture {
     RecordingPresenter messages;
     RecordingHelp help;
@@ -16,6 +16,10 @@ struct ScriptFixture {
     RecordingQuestions questions;
     std::shared_ptr<ScriptedLink::Script> script = std::make_shared<ScriptedLink::Script>();
     QTemporaryDir folder;
+    // The agent's own data folder, where the city code table grows when the program folder's cannot be written.
+    QTemporaryDir userFolder;
+    // False: the environment names no user data folder, as an application that has none.
+    bool withUserFolder = true;
     // Replaces the scripted link when set (for example by a link to the simulated host).
     std::function<std::unique_ptr<HostLink>()> openLink;
     std::unique_ptr<Common> common;
