@@ -18,6 +18,9 @@ struct ScriptEnvironment {
     std::function<std::unique_ptr<HostLink>()> openLink;
     // The folder of the running program, where CityCodes.ini lives.
     QString programFolder;
+    // The user's data folder, where the tool saves what the agent must not lose (the stored-fare commands that a
+    // dying link left unsent). Empty: there is none, and the agent is shown those commands instead.
+    QString dataFolder;
     // Height of the screen's available area in twips, for fitting the fare update form (0: ask the screen).
     int screenHeightTwips = 0;
 };

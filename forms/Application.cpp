@@ -9,6 +9,7 @@
 #include "hostlib/HostLink.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 namespace {
 class ApplicationEnd : public ProgramEnd {
@@ -36,6 +37,7 @@ int runTarifix(int argc, char *argv[], std::function<std::unique_ptr<HostLink>()
     environment.programEnd = &programEnd;
     environment.openLink = std::move(openLink);
     environment.programFolder = QCoreApplication::applicationDirPath();
+    environment.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     environment.screenHeightTwips = Twips::screenHeight();
 
     Common common(environment);

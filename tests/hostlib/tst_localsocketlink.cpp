@@ -2,115 +2,15 @@
 #include "hostlib/LibraryErrors.h"
 #include "hostlib/LocalSocketLink.h"
 #include "hostlib/ScriptServices.h"
+#include "tests/support/FakeTerminal.h"
 #include "tests/support/Recorders.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QMutex>
-#include <QSemaphore>
 #include <QTest>
 #include <QThread>
-#include <QtEndian>
-#include <atomic>
-#include <functional>
 
 namespace {
-
-// A terminal on the other end of the socket, run in its own thread with blocking socket calls, so that the link's
-// blocking calls on the test thread never wait for the test's own event loop.
-class FakeTerminal : public QThread {
-public:
-    // What the terminal does with a request: the raw bytes it writes back (framing included), or nothing to stay
-    // silent; `close` set makes it drop the connection instead.
-    struct Answer {
-        QByteArray bytes;
-        bool close = false;
-    };
-    using Behaviour = std::function<Answer(const QJsonObject &request)>;
-
-    FakeTerminal(const QString &name, Behaviour behaviour) : m_name(name), m_behaviour(std::move(behaviour)) {
-        start();
-        m_ready.acquire();
-    }
-    ~FakeTerminal() override {
-        m_stop = true;
-        wait();
-    }
-
-    static QByteArray frame(const QByteArray &body) {
-        QByteArray bytes(4, '\0');
-        qToBigEndian<quint32>(quint32(body.size()), bytes.data());
-        return bytes + body;
-    }
-    // The ordinary reply to a request: ok with a text.
-    static Answer reply(const QJsonObject &request, const QString &text) {
-        const QJsonObject object{{QStringLiteral("id"), request.value(QStringLiteral("id"))},
-                                 {QStringLiteral("ok"), true},
-                                 {QStringLiteral("text"), text}};
-        return {frame(QJsonDocument(object).toJson(QJsonDocument::Compact))};
-    }
-
-    QList<QJsonObject> requests() const {
-        QMutexLocker lock(&m_mutex);
-        return m_requests;
-    }
-
-protected:
-    void run() override {
-        QLocalServer::removeServer(m_name);
-        QLocalServer server;
-        const bool listening = server.listen(m_name);
-        m_ready.release();
-        if (!listening)
-            return;
-        while (!m_stop && !server.waitForNewConnection(50)) {
-        }
-        QLocalSocket *socket = server.nextPendingConnection();
-        if (!socket)
-            return;
-        QByteArray buffer;
-        while (!m_stop && socket->state() == QLocalSocket::ConnectedState) {
-            socket->waitForReadyRead(50);
-            buffer += socket->readAll();
-            if (buffer.size() < 4)
-                continue;
-            const quint32 length = qFromBigEndian<quint32>(buffer.constData());
-            if (buffer.size() < qsizetype(4 + length))
-                continue;
-            const QJsonObject request = QJsonDocument::fromJson(buffer.mid(4, length)).object();
-            buffer.remove(0, 4 + length);
-            {
-                QMutexLocker lock(&m_mutex);
-                m_requests.append(request);
-            }
-            const Answer answer = m_behaviour(request);
-            if (answer.close) {
-                socket->disconnectFromServer();
-                break;
-            }
-            socket->write(answer.bytes);
-            while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(1000)) {
-            }
-        }
-        delete socket;
-    }
-
-private:
-    QString m_name;
-    Behaviour m_behaviour;
-    QSemaphore m_ready;
-    std::atomic<bool> m_stop = false;
-    mutable QMutex m_mutex;
-    QList<QJsonObject> m_requests;
-};
-
-QString uniqueName() {
-    static int counter = 0;
-    return QStringLiteral("tarifix-link-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-}
 
 // A terminal that answers like a real one: the last command, host displays, the booking.
 FakeTerminal::Answer terminalAnswer(const QJsonObject &request) {
@@ -139,7 +39,7 @@ class TestLocalSocketLink : public QObject {
 
 private slots:
     void exchangesRequestsAndReplies() {
-        const QString name = uniqueName();
+        const QString name = FakeTerminal::uniqueName();
         FakeTerminal terminal(name, terminalAnswer);
         LocalSocketLink link(name, 5000);
         QVERIFY(link.isOpen());
@@ -166,7 +66,7 @@ private slots:
     }
 
     void collectsFurtherPages() {
-        const QString name = uniqueName();
+        const QString name = FakeTerminal::uniqueName();
         FakeTerminal terminal(name, terminalAnswer);
         LocalSocketLink link(name, 5000);
         const LinkReply answer = link.sendCommand(QStringLiteral("FXP"));
@@ -180,7 +80,7 @@ private slots:
     // The further pages of a display share the call's bounded wait: a terminal that hands out page after page,
     // each just within the wait, fails the call like a silent one instead of holding the tool page by page.
     void pagesShareTheCallsBoundedWait() {
-        const QString name = uniqueName();
+        const QString name = FakeTerminal::uniqueName();
         FakeTerminal terminal(name, [](const QJsonObject &request) {
             QThread::msleep(kShortWait * 2 / 3);
             return FakeTerminal::reply(request, QStringLiteral("FXP\n\nPAGE\n)\n"));
@@ -193,7 +93,7 @@ private slots:
     }
 
     void refusedRequestKeepsTheLinkOpen() {
-        const QString name = uniqueName();
+        const QString name = FakeTerminal::uniqueName();
         FakeTerminal terminal(name, [](const QJsonObject &request) -> FakeTerminal::Answer {
             if (request.value(QStringLiteral("op")).toString() == QLatin1String("refresh"))
                 return FakeTerminal::reply(request, QString());
@@ -231,7 +131,7 @@ private slots:
         QFETCH(int, behaviour);
         QFETCH(qint32, code);
         QFETCH(QString, text);
-        const QString name = uniqueName();
+        const QString name = FakeTerminal::uniqueName();
         const auto json = [](const QJsonObject &object) {
             return FakeTerminal::frame(QJsonDocument(object).toJson(QJsonDocument::Compact));
         };
@@ -276,7 +176,7 @@ private slots:
     }
 
     void terminalRecordsTheLinksErrorAndFails() {
-        const QString name = uniqueName();
+        const QString name = FakeTerminal::uniqueName();
         FakeTerminal silent(name, [](const QJsonObject &) { return FakeTerminal::Answer{}; });
         RecordingPresenter presenter;
         ScriptServices services(presenter);

@@ -6,6 +6,7 @@ ScriptEnvironment ScriptFixture::environment() {
     env.help = &help;
     env.programEnd = &programEnd;
     env.programFolder = folder.path();
+    env.dataFolder = dataFolder;
     if (openLink) {
         env.openLink = openLink;
     } else {

@@ -7,14 +7,16 @@
 #include <QTemporaryDir>
 #include <memory>
 
-// A fresh script for one test: recording presenters, a temporary program folder, a scripted link (or any link
-// the test opens instead), and a new Common built on them.
+// A fresh script for one test: recording presenters, a temporary program folder with the data folder inside it
+// (not created: the script makes it when it saves something), a scripted link (or any link the test opens
+// instead), and a new Common built on them.
 struct ScriptFixture {
     RecordingPresenter messages;
     RecordingHelp help;
     RecordingProgramEnd programEnd;
     std::shared_ptr<ScriptedLink::Script> script = std::make_shared<ScriptedLink::Script>();
     QTemporaryDir folder;
+    QString dataFolder = folder.filePath(QStringLiteral("data"));
     // Replaces the scripted link when set (for example by a link to the simulated host).
     std::function<std::unique_ptr<HostLink>()> openLink;
     std::unique_ptr<Common> common;
