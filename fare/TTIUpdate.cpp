@@ -187,23 +187,27 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
                 } catch (const ScriptError &error) {
                     progress.notWritten.append(
                         QStringLiteral("Command %1 cannot be written: %2").arg(number).arg(error.text()));
+                } catch (...) {
+                    progress.notWritten.append(QStringLiteral("Command %1 cannot be written: %2")
+                                                   .arg(number)
+                                                   .arg(CommonConstants::strGeneralError));
                 }
             };
             if (failed < 2)
                 later(2, [&] { return laterBuilder.Build(fareCalcBag(form, tst)); });
             if (failed < 3) {
-                const SegmentLists lists = segmentLists(fare, nullptr);
-                progress.linesOpen = !lists.openLines.isEmpty();
                 later(3, [&] {
+                    const SegmentLists lists = segmentLists(fare, nullptr);
+                    progress.linesOpen = !lists.openLines.isEmpty();
                     // Build checks the line items, so it is given the stand-in numbers; the written command then
                     // shows "?" where the host's flight lines belong. A quoted value holds no '"', so the element
                     // "/LN" and its opening quote stand once in the command.
                     QString text = laterBuilder.Build(segmentBag(tst, lists));
                     const QString built = QStringLiteral("/LN") + TTICommand::Quote(lists.lines);
                     const qsizetype at = text.indexOf(built);
-                    if (at >= 0)
-                        text.replace(at, built.size(), QStringLiteral("/LN") + TTICommand::Quote(lists.openLines));
-                    return text;
+                    if (at < 0) // stand-in numbers must never reach the agent as if they were the host's
+                        throw std::logic_error("no line list in the segment-data command");
+                    return text.replace(at, built.size(), QStringLiteral("/LN") + TTICommand::Quote(lists.openLines));
                 });
             }
             const CommandFile::Saved saved =

@@ -870,19 +870,38 @@ private slots:
         QVERIFY(QFileInfo(blocker.fileName()).isFile());
     }
 
-    // A value that a later command cannot carry keeps the link's failure as the one shown, and the message says
-    // why that command is missing; the others are saved.
+    // A later command that cannot be written (a value with no UTF-8 form, a segment row outside the fare record)
+    // keeps the link's failure as the one shown; the message says why that command is missing, the others are
+    // saved.
+    void unwritableLaterCommandKeepsTheLinkFailure_data() {
+        QTest::addColumn<QString>("fareCalc");
+        QTest::addColumn<QList<qint16>>("rows");
+        QTest::addColumn<QString>("notWritten");
+        QTest::addColumn<QStringList>("saved");
+        QTest::newRow("fare calculation without UTF-8 form")
+            << QString(QChar(0xD800)) << QList<qint16>{1, 2}
+            << "Command 2 cannot be written: TTI command not built: the value \"strKeyFareCalc\" is not valid text."
+            << QStringList{kCommand1, kCommand3Open};
+        QTest::newRow("segment row outside the fare record")
+            << "OSL SK X/CPH SK LON450.00NUC450.00END" << QList<qint16>{1, 7}
+            << "Command 3 cannot be written: A general error has occurred." << QStringList{kCommand1, kCommand2OpenTST};
+    }
     void unwritableLaterCommandKeepsTheLinkFailure() {
+        QFETCH(QString, fareCalc);
+        QFETCH(QList<qint16>, rows);
+        QFETCH(QString, notWritten);
+        QFETCH(QStringList, saved);
         Common &common = startDyingAt(1);
         workedExample(common);
-        form.texts[FareBox::FareCalc] = QString(QChar(0xD800)); // half of a surrogate pair: no UTF-8 form
+        form.texts[FareBox::FareCalc] = fareCalc;
+        common.fare.colSegments = rows;
         QCOMPARE(failureCode([&] { send(common); }), LibraryErrors::LinkFailed);
         QString linkWords;
         const QStringList report = reportLines(common.objServices->ErrorText(), &linkWords);
         QCOMPARE(linkWords, kScriptedLinkWords);
-        QCOMPARE(report.at(4), QStringLiteral("Command 2 cannot be written: TTI command not built: the value "
-                                              "\"strKeyFareCalc\" is not valid text."));
-        QCOMPARE(savedCommands(savedFiles().value(0)), (QStringList{kCommand1, kCommand3Open}));
+        QCOMPARE(report.value(4), notWritten);
+        QCOMPARE(report.value(5), kSavedIn);
+        QCOMPARE(savedCommands(savedFiles().value(0)), saved);
     }
 };
 
