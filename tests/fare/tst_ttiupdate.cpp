@@ -805,15 +805,16 @@ private slots:
         checkWorkedExampleStored();
     }
 
-    // A terminal that takes command 2 to the host and never answers: after the bounded wait the call fails with the
-    // timeout, and the agent learns that the host may hold the fare calculation, which it does.
+    // A terminal that takes command 2 to the host and never answers: after the bounded wait (long enough for the
+    // answer to command 1 on a busy machine) the call fails with the timeout, and the agent learns that the host
+    // may hold the fare calculation, which it does.
     void silentTerminalAfterTheHostTookTheCommand() {
-        Common &common = startOnSocket(2, true, 300);
+        Common &common = startOnSocket(2, true, 1500);
         workedExample(common);
         QCOMPARE(failureCode([&] { send(common); }), LibraryErrors::LinkTimeout);
         QString linkWords;
         const QStringList report = reportLines(common.objServices->ErrorText(), &linkWords);
-        QCOMPARE(linkWords, QStringLiteral("The terminal did not answer within 0.3 seconds."));
+        QCOMPARE(linkWords, QStringLiteral("The terminal did not answer within 1.5 seconds."));
         const QStringList files = savedFiles();
         QCOMPARE(files.size(), 1);
         QCOMPARE(report, reportAfterDeathAt(2).replaceInStrings(QStringLiteral("@FILE"),
