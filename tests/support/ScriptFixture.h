@@ -14,6 +14,7 @@ struct ScriptFixture {
     RecordingPresenter messages;
     RecordingHelp help;
     RecordingProgramEnd programEnd;
+    RecordingQuestions questions;
     std::shared_ptr<ScriptedLink::Script> script = std::make_shared<ScriptedLink::Script>();
     QTemporaryDir folder;
     QString dataFolder = folder.filePath(QStringLiteral("data"));
