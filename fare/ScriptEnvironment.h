@@ -22,7 +22,9 @@ struct ScriptEnvironment {
     // The folder of the running program, where CityCodes.ini lives.
     QString programFolder;
     // The agent's own data folder (QStandardPaths::AppDataLocation in the application): where the city code table
-    // grows when the program folder's table cannot be written. Empty: no such table.
+    // grows when the program folder's table cannot be written, and where the tool saves what the agent must not lose
+    // (the stored-fare commands that a dying link left unsent). Empty: there is none; the agent is shown those
+    // commands instead.
     QString userDataFolder;
     // Height of the screen's available area in twips, for fitting the fare update form (0: ask the screen).
     int screenHeightTwips = 0;

@@ -7,10 +7,14 @@
 #include "fare/CommonConstants.h"
 #include "fare/ErrorConstants.h"
 #include "fare/PlainNumber.h"
+#include "fare/TTIInterruption.h"
+#include "hostlib/LibraryErrors.h"
 #include "hostlib/MessagePresenter.h"
 #include "hostlib/ScriptFunctions.h"
 #include "hostlib/TSTDisplayParser.h"
 #include "hostlib/TTICommand.h"
+
+#include <QDateTime>
 
 #include <cmath>
 #include <stdexcept>
@@ -29,6 +33,99 @@ bool plainNumber(const QString &text, double &value) {
     bool ok = false;
     value = t.toDouble(&ok);
     return ok;
+}
+
+// The five comma-terminated lists of the segment-data command, in segment-list row order.
+struct SegmentLists {
+    QString lines, fareBasis, baggage, nvb, nva;
+    // The line list with "?" for every line number, when the flight lines are not known yet (else empty).
+    QString openLines;
+    QStringList notUpdated; // the segments that found no flight line, named for the agent
+};
+
+// A segment as the agent knows it: "OSL-CPH SK 1462".
+QString segmentName(const FareRecord &fare, int s) {
+    const QString from = s == 1 ? fare.strOrigin : segmentEntry(fare.astrDestination, s - 1);
+    return from + QLatin1Char('-') + segmentEntry(fare.astrDestination, s) + QLatin1Char(' ') +
+           segmentEntry(fare.astrAirline, s) + QLatin1Char(' ') + segmentEntry(fare.astrFlight, s);
+}
+
+// The lists for the flight lines of `flights`. The cursor only moves forward: a line serves one segment, and once a
+// segment finds none, no later row is matched. Without a flight list (not known yet) every row takes an item, with
+// stand-in line numbers 1, 2, ... in `lines` and "?" in `openLines`.
+SegmentLists segmentLists(const FareRecord &fare, const ResultItem *flights) {
+    SegmentLists out;
+    int j = 1;
+    const int upper = flights ? flights->UpperBound() : 0;
+    const int rows = int(fare.colSegments.size());
+    for (int k = 1; k <= rows; ++k) {
+        const int s = fare.segmentOfRow(k);
+        int m = k;
+        if (flights) {
+            const QString airline = segmentEntry(fare.astrAirline, s);
+            const QString flight = segmentEntry(fare.astrFlight, s);
+            bool found = false;
+            while (j <= upper && !found) {
+                const QString t = flights->Element(j);
+                const QString number = t.size() > 4 ? t.right(4) : t;
+                found = t.left(2) == airline && TTIUpdate::FlightNumbersAgree(flight, number);
+                ++j;
+            }
+            if (!found) {
+                out.notUpdated.append(segmentName(fare, s));
+                continue;
+            }
+            m = j - 1;
+        }
+        const QString transfer = s > 1 && segmentEntry(fare.ablnTransfer, s - 1) ? QStringLiteral("X") : QString();
+        out.lines += QString::number(m) + transfer + QLatin1Char(',');
+        if (!flights)
+            out.openLines += QLatin1Char('?') + transfer + QLatin1Char(',');
+        const QString ticketDesignator = segmentEntry(fare.astrTktDes, s);
+        out.fareBasis += segmentEntry(fare.astrFareBasis, s) +
+                         (ticketDesignator.isEmpty() ? QString() : QStringLiteral("  ") + ticketDesignator) +
+                         QLatin1Char(',');
+        const QString baggage = segmentEntry(fare.astrBG, s);
+        out.baggage +=
+            baggage + (TTIUpdate::ReadsAsNumber(baggage) ? QStringLiteral("K") : QString()) + QLatin1Char(',');
+        out.nvb += segmentEntry(fare.astrNVB, s) + QLatin1Char(',');
+        out.nva += segmentEntry(fare.astrNVA, s) + QLatin1Char(',');
+    }
+    return out;
+}
+
+// The bags of the three commands, their values stored in the order the host library expects them.
+ResultBag fareLevelBag(const FareUpdateView &form, const QString &tstNumber) {
+    ResultBag bag;
+    bag.Add(QStringLiteral("strKeyEquivFare"), form.boxText(FareBox::Equiv));
+    bag.Add(QStringLiteral("strKeyPasAsso"), form.boxText(FareBox::PassRel));
+    bag.Add(QStringLiteral("strKeySegAsso"), form.boxText(FareBox::SegRel));
+    bag.Add(QStringLiteral("strKeyFareIndicator"), form.boxText(FareBox::FareIdentifier));
+    bag.Add(QStringLiteral("strKeyFare"), form.boxText(FareBox::Fare));
+    bag.Add(QStringLiteral("strKeyTaxArray"), TTIUpdate::TaxList(form.boxText(FareBox::Taxes)));
+    if (!tstNumber.isEmpty())
+        bag.Add(QStringLiteral("strKeyTSTNum"), tstNumber);
+    return bag;
+}
+
+ResultBag fareCalcBag(const FareUpdateView &form, const QString &tstNumber) {
+    ResultBag bag;
+    bag.Add(QStringLiteral("strKeyTaxArray"), QStringList());
+    bag.Add(QStringLiteral("strKeyTSTNum"), tstNumber);
+    bag.Add(QStringLiteral("strKeyFareCalc"), form.boxText(FareBox::FareCalc));
+    return bag;
+}
+
+ResultBag segmentBag(const QString &tstNumber, const SegmentLists &lists) {
+    ResultBag bag;
+    bag.Add(QStringLiteral("strKeyTaxArray"), QStringList());
+    bag.Add(QStringLiteral("strKeyTSTNum"), tstNumber);
+    bag.Add(QStringLiteral("strKeyLineNr"), lists.lines);
+    bag.Add(QStringLiteral("strKeyFareBasis"), lists.fareBasis);
+    bag.Add(QStringLiteral("strKeyBG"), lists.baggage);
+    bag.Add(QStringLiteral("strKeyNVB"), lists.nvb);
+    bag.Add(QStringLiteral("strKeyNVA"), lists.nva);
+    return bag;
 }
 
 } // namespace
@@ -64,10 +161,75 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
         TTICommand replyReader(services);
         TSTDisplayParser tstParser(services);
 
-        auto send = [&](const ResultBag &bag) -> QString {
+        // Command 1: the fare level. Once a stored fare was created in this run, it is updated instead of
+        // creating another one beside it.
+        const QString knownTST = common.strStoredTSTNum;
+        const ResultBag bag1 = fareLevelBag(form, knownTST);
+        QString tstNumber = knownTST;
+
+        // A link that dies during the exchange ends the script: before that failure goes on, its message learns
+        // what the host accepted, and the commands not carried out are saved for the agent to type.
+        auto interrupted = [&](int failed, const QString &command) {
+            TTIInterruption::Progress progress;
+            progress.failed = failed;
+            progress.tstNumber = tstNumber;
+            progress.updating = !knownTST.isEmpty();
+            progress.commands.append(command);
+            // The later commands are written by a builder of their own: a value it refuses must not replace the
+            // link's failure, which is the one the agent must see.
+            ScriptServices scratch(services.presenter());
+            TTICommand laterBuilder(scratch);
+            const QString tst = tstNumber.isEmpty() ? QStringLiteral("?") : tstNumber;
+            progress.tstOpen = tstNumber.isEmpty();
+            auto later = [&](int number, const std::function<QString()> &build) {
+                try {
+                    progress.commands.append(build());
+                } catch (const ScriptError &error) {
+                    progress.notWritten.append(
+                        QStringLiteral("Command %1 cannot be written: %2").arg(number).arg(error.text()));
+                } catch (...) {
+                    progress.notWritten.append(QStringLiteral("Command %1 cannot be written: %2")
+                                                   .arg(number)
+                                                   .arg(CommonConstants::strGeneralError));
+                }
+            };
+            if (failed < 2)
+                later(2, [&] { return laterBuilder.Build(fareCalcBag(form, tst)); });
+            if (failed < 3) {
+                later(3, [&] {
+                    const SegmentLists lists = segmentLists(fare, nullptr);
+                    progress.linesOpen = !lists.openLines.isEmpty();
+                    // Build checks the line items, so it is given the stand-in numbers; the written command then
+                    // shows "?" where the host's flight lines belong. A quoted value holds no '"', so the element
+                    // "/LN" and its opening quote stand once in the command.
+                    QString text = laterBuilder.Build(segmentBag(tst, lists));
+                    const QString built = QStringLiteral("/LN") + TTICommand::Quote(lists.lines);
+                    const qsizetype at = text.indexOf(built);
+                    if (at < 0) // stand-in numbers must never reach the agent as if they were the host's
+                        throw std::logic_error("no line list in the segment-data command");
+                    return text.replace(at, built.size(), QStringLiteral("/LN") + TTICommand::Quote(lists.openLines));
+                });
+            }
+            const CommandFile::Saved saved =
+                CommandFile::Save(common.environment().userDataFolder, TTIInterruption::FileKind, progress.commands,
+                                  QDateTime::currentDateTime());
+            services.RaiseError(services.ErrorNumber(), services.ErrorTitle(),
+                                services.ErrorText() + CommonConstants::strCRLF +
+                                    TTIInterruption::Report(progress, saved));
+        };
+
+        auto send = [&](int number, const ResultBag &bag) -> QString {
             if (observer)
                 observer(bag);
-            return terminal.SendCommand(builder.Build(bag));
+            const QString command = builder.Build(bag);
+            try {
+                return terminal.SendCommand(command);
+            } catch (const ScriptError &) {
+                const qint32 code = services.ErrorNumber();
+                if (code == LibraryErrors::LinkFailed || code == LibraryErrors::LinkTimeout)
+                    interrupted(number, command);
+                throw;
+            }
         };
         // True when the reply accepts the command; otherwise the agent is told and the update stops.
         auto accepted = [&](const QString &reply) -> bool {
@@ -78,41 +240,20 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
             return false;
         };
 
-        // Command 1: the fare level. Once a stored fare was created in this run, it is updated instead of
-        // creating another one beside it.
-        const QStringList taxes = TaxList(form.boxText(FareBox::Taxes));
-        ResultBag bag1;
-        bag1.Add(QStringLiteral("strKeyEquivFare"), form.boxText(FareBox::Equiv));
-        bag1.Add(QStringLiteral("strKeyPasAsso"), form.boxText(FareBox::PassRel));
-        bag1.Add(QStringLiteral("strKeySegAsso"), form.boxText(FareBox::SegRel));
-        bag1.Add(QStringLiteral("strKeyFareIndicator"), form.boxText(FareBox::FareIdentifier));
-        bag1.Add(QStringLiteral("strKeyFare"), form.boxText(FareBox::Fare));
-        bag1.Add(QStringLiteral("strKeyTaxArray"), taxes);
-        if (!common.strStoredTSTNum.isEmpty())
-            bag1.Add(QStringLiteral("strKeyTSTNum"), common.strStoredTSTNum);
-        const QString reply1 = send(bag1);
+        const QString reply1 = send(1, bag1);
         if (!accepted(reply1))
             return false;
 
         const ResultBag tstBag = tstParser.ReadTSTNumber(ResultBag(), reply1);
-        const QString tstNumber = ScriptFunctions::ToString(tstBag.Item(QStringLiteral("strKeyTSTNum")));
+        tstNumber = ScriptFunctions::ToString(tstBag.Item(QStringLiteral("strKeyTSTNum")));
         common.strStoredTSTNum = tstNumber;
 
         // Command 2: the fare calculation; its reply lists the stored fare's flight lines.
-        ResultBag bag2;
-        bag2.Add(QStringLiteral("strKeyTaxArray"), QStringList());
-        bag2.Add(QStringLiteral("strKeyTSTNum"), tstNumber);
-        bag2.Add(QStringLiteral("strKeyFareCalc"), form.boxText(FareBox::FareCalc));
-        const QString reply2 = send(bag2);
+        const QString reply2 = send(2, fareCalcBag(form, tstNumber));
         if (!accepted(reply2))
             return false;
 
         // A listed segment whose data does not reach the host keeps what the host priced: the agent must know which.
-        auto segmentName = [&](int s) {
-            const QString from = s == 1 ? fare.strOrigin : segmentEntry(fare.astrDestination, s - 1);
-            return from + QLatin1Char('-') + segmentEntry(fare.astrDestination, s) + QLatin1Char(' ') +
-                   segmentEntry(fare.astrAirline, s) + QLatin1Char(' ') + segmentEntry(fare.astrFlight, s);
-        };
         auto tellNotUpdated = [&](const QStringList &segments) {
             if (segments.isEmpty())
                 return;
@@ -129,60 +270,18 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
         if (!flights) {
             QStringList listed;
             for (int k = 1; k <= int(fare.colSegments.size()); ++k)
-                listed.append(segmentName(fare.segmentOfRow(k)));
+                listed.append(segmentName(fare, fare.segmentOfRow(k)));
             tellNotUpdated(listed);
             return true;
         }
 
-        // Command 3: the segment data, one item per segment-list row that finds its flight line. The cursor only
-        // moves forward: a line serves one segment, and once a segment finds none, no later row is matched.
-        QString lineList, fareBasisList, baggageList, nvbList, nvaList;
-        QStringList notUpdated;
-        int j = 1;
-        const int upper = flights->UpperBound();
-        const int rows = int(fare.colSegments.size());
-        for (int k = 1; k <= rows; ++k) {
-            const int s = fare.segmentOfRow(k);
-            const QString airline = segmentEntry(fare.astrAirline, s);
-            const QString flight = segmentEntry(fare.astrFlight, s);
-            bool found = false;
-            while (j <= upper && !found) {
-                const QString t = flights->Element(j);
-                const QString number = t.size() > 4 ? t.right(4) : t;
-                found = t.left(2) == airline && FlightNumbersAgree(flight, number);
-                ++j;
-            }
-            if (!found) {
-                notUpdated.append(segmentName(s));
-                continue;
-            }
-            const int m = j - 1;
-            lineList += QString::number(m) +
-                        (s > 1 && segmentEntry(fare.ablnTransfer, s - 1) ? QStringLiteral("X") : QString()) +
-                        QLatin1Char(',');
-            const QString ticketDesignator = segmentEntry(fare.astrTktDes, s);
-            fareBasisList += segmentEntry(fare.astrFareBasis, s) +
-                             (ticketDesignator.isEmpty() ? QString() : QStringLiteral("  ") + ticketDesignator) +
-                             QLatin1Char(',');
-            const QString baggage = segmentEntry(fare.astrBG, s);
-            baggageList += baggage + (ReadsAsNumber(baggage) ? QStringLiteral("K") : QString()) + QLatin1Char(',');
-            nvbList += segmentEntry(fare.astrNVB, s) + QLatin1Char(',');
-            nvaList += segmentEntry(fare.astrNVA, s) + QLatin1Char(',');
-        }
-
-        ResultBag bag3;
-        bag3.Add(QStringLiteral("strKeyTaxArray"), QStringList());
-        bag3.Add(QStringLiteral("strKeyTSTNum"), tstNumber);
-        bag3.Add(QStringLiteral("strKeyLineNr"), lineList);
-        bag3.Add(QStringLiteral("strKeyFareBasis"), fareBasisList);
-        bag3.Add(QStringLiteral("strKeyBG"), baggageList);
-        bag3.Add(QStringLiteral("strKeyNVB"), nvbList);
-        bag3.Add(QStringLiteral("strKeyNVA"), nvaList);
-        const QString reply3 = send(bag3);
+        // Command 3: the segment data, one item per segment-list row that finds its flight line.
+        const SegmentLists lists = segmentLists(fare, flights);
+        const QString reply3 = send(3, segmentBag(tstNumber, lists));
         if (!accepted(reply3))
             return false;
 
-        tellNotUpdated(notUpdated);
+        tellNotUpdated(lists.notUpdated);
         return true;
     });
 }

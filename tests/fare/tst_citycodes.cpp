@@ -46,7 +46,7 @@ class TestCityCodes : public QObject {
         file.write(bytes);
     }
     QByteArray fileBytes() const { return bytesOf(path()); }
-    QString userPath() const { return fx->userFolder.filePath(QStringLiteral("CityCodes.ini")); }
+    QString userPath() const { return QDir(fx->dataFolder).filePath(QStringLiteral("CityCodes.ini")); }
     static QByteArray bytesOf(const QString &path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

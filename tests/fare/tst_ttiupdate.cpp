@@ -1,22 +1,97 @@
 // SendTTICommand end to end against the simulated host: the three bags, the stored fare as the host keeps it,
 // the judging of every reply, the matching of segments to flight lines, the retry that updates the same stored
-// fare, and the agent being told which segments kept their old data.
+// fare, the agent being told which segments kept their old data, and a link that dies half-way: the message
+// says what the host accepted, and the commands not carried out wait in a file of the data folder.
 
 #include "fare/ErrorConstants.h"
 #include "fare/TTIUpdate.h"
 #include "hostlib/LibraryErrors.h"
+#include "hostlib/LocalSocketLink.h"
 #include "hostsim/SimulatedHostLink.h"
 #include "hostsim/StoredFareDesk.h"
 #include "tests/support/Failures.h"
 #include "tests/support/FakeFareView.h"
+#include "tests/support/FakeTerminal.h"
 #include "tests/support/ScriptFixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
 
 const QString kErrorTitle = QStringLiteral("TTI response error");
 const QString kErrorText = QStringLiteral("The TTI command raised an error. \r\nCheck your input.");
+
+// The worked example's three commands as typed at a terminal, and the later two as saved before the host has
+// given the stored fare's number ("?" in TS) or listed its flight lines ("?" in LN).
+const QString kCommand1 = QStringLiteral(R"(TTIF/EQ""/PA""/SA"1-2"/FI"F"/FA"NOK4500"/TX"200NO","150XT")");
+const QString kCommand2 = QStringLiteral(R"(TTIC/TS"1"/FC"OSL SK X/CPH SK LON450.00NUC450.00END")");
+const QString kCommand2OpenTST = QStringLiteral(R"(TTIC/TS"?"/FC"OSL SK X/CPH SK LON450.00NUC450.00END")");
+const QString kCommand3 =
+    QStringLiteral(R"(TTIS/TS"1"/LN"1,2X,"/FB"YOW,YOW  CH,"/BG"20K,1PC,"/NB",,"/NA"15MAR,15MAR,")");
+const QString kCommand3OpenLines =
+    QStringLiteral(R"(TTIS/TS"1"/LN"?,?X,"/FB"YOW,YOW  CH,"/BG"20K,1PC,"/NB",,"/NA"15MAR,15MAR,")");
+const QString kCommand3Open =
+    QStringLiteral(R"(TTIS/TS"?"/LN"?,?X,"/FB"YOW,YOW  CH,"/BG"20K,1PC,"/NB",,"/NA"15MAR,15MAR,")");
+
+const QString kScriptedLinkWords = QStringLiteral("The terminal closed the link (the test cut it).");
+const QString kNotWritten = QStringLiteral("The stored fare was not completely written:");
+const QString kFirstNoAnswer = QStringLiteral("Command 1 (TTIF, fare): sent, but no answer came back; display the "
+                                              "stored fares (TQT) to see whether it created one before typing it "
+                                              "again.");
+const QString kNoAnswerHarmless =
+    QStringLiteral("sent, but no answer came back; the host may have stored it, and typing it again does no harm.");
+const QString kSavedIn = QStringLiteral(
+    "The commands not carried out were saved in full, one a line in the order to type them at the terminal, in the "
+    "file:");
+const QString kFillTST = QStringLiteral("In TS\"?\", put the number of the stored fare that command 1 created.");
+const QString kFillLines = QStringLiteral(
+    "In LN, put for each \"?\" the flight line that the host's answer to command 2 lists for that segment.");
+const QString kSavedName = QStringLiteral(R"(^unsent-TTI-\d{8}-\d{6}\.txt$)");
+
+// What the agent is told after the link's own words, and the saved commands, when the link dies at command
+// `failAt` of the worked example; "@FILE" stands for the saved file's path.
+QStringList reportAfterDeathAt(int failAt) {
+    switch (failAt) {
+    case 1:
+        return {kNotWritten,
+                kFirstNoAnswer,
+                "Command 2 (TTIC, fare calculation): not sent.",
+                "Command 3 (TTIS, segment data): not sent.",
+                kSavedIn,
+                "@FILE",
+                kFillTST,
+                kFillLines};
+    case 2:
+        return {kNotWritten,
+                "Command 1 (TTIF, fare): accepted; stored fare 1 created.",
+                "Command 2 (TTIC, fare calculation): " + kNoAnswerHarmless,
+                "Command 3 (TTIS, segment data): not sent.",
+                kSavedIn,
+                "@FILE",
+                kFillLines};
+    default:
+        return {kNotWritten,
+                "Command 1 (TTIF, fare): accepted; stored fare 1 created.",
+                "Command 2 (TTIC, fare calculation): accepted.",
+                "Command 3 (TTIS, segment data): " + kNoAnswerHarmless,
+                kSavedIn,
+                "@FILE"};
+    }
+}
+QStringList savedAfterDeathAt(int failAt) {
+    switch (failAt) {
+    case 1:
+        return {kCommand1, kCommand2OpenTST, kCommand3Open};
+    case 2:
+        return {kCommand2, kCommand3OpenLines};
+    default:
+        return {kCommand3};
+    }
+}
 
 // The booking of the worked example: two flights, no passenger names, so that the segments are lines 1 and 2.
 QByteArray scenarioJson(const QByteArray &tti = "{}", const QByteArray &segments = {}) {
@@ -67,6 +142,7 @@ class TestTTIUpdate : public QObject {
 
     std::unique_ptr<ScriptFixture> fx;
     std::shared_ptr<SimulatedHost> host;
+    std::unique_ptr<FakeTerminal> terminal;
     FakeFareView form;
     QList<ResultBag> bags;
 
@@ -80,6 +156,116 @@ class TestTTIUpdate : public QObject {
         auto shared = host;
         fx->openLink = [shared] { return std::make_unique<SimulatedHostLink>(shared); };
         return fx->startWithHostObjects();
+    }
+
+    static std::shared_ptr<SimulatedHost> hostOf(const QByteArray &json) {
+        QString error;
+        auto scenario = Scenario::fromJson(json, QStringLiteral("test"), &error);
+        if (!scenario)
+            qFatal("%s", qPrintable(error));
+        return std::make_shared<SimulatedHost>(std::move(*scenario));
+    }
+
+    // The script on the simulated host of `json`, over a link that dies at its `failAt`-th command: that command
+    // never reaches the host, and the link stays closed.
+    Common &startDyingAt(int failAt, const QByteArray &json = scenarioJson()) {
+        host = hostOf(json);
+        ScriptedLink::Script *script = fx->script.get(); // owned by the fixture, which outlives the link
+        fx->script->responder = [shared = host, script, failAt, count = 0](const QString &command) mutable {
+            if (++count >= failAt) {
+                script->open = false;
+                return LinkReply::failure(LibraryErrors::LinkFailed, kScriptedLinkWords);
+            }
+            return LinkReply::success(shared->send(command));
+        };
+        return fx->startWithHostObjects();
+    }
+
+    // The script on the simulated host, over a socket to a terminal that passes commands on to the host until its
+    // `failAt`-th: that one it drops by closing the connection, or, with `silent`, hands to the host and never
+    // answers. The host is read only once the terminal has ended (endTerminal), from the test's thread.
+    Common &startOnSocket(int failAt, bool silent, int timeoutMs) {
+        host = hostOf(scenarioJson());
+        const QString name = FakeTerminal::uniqueName();
+        terminal = std::make_unique<FakeTerminal>(
+            name, [shared = host, failAt, silent, count = 0](const QJsonObject &request) mutable {
+                const QString command = request.value(QStringLiteral("command")).toString();
+                if (++count < failAt)
+                    return FakeTerminal::reply(request, shared->send(command));
+                if (!silent)
+                    return FakeTerminal::Answer{{}, true};
+                shared->send(command);
+                return FakeTerminal::Answer{};
+            });
+        fx->openLink = [name, timeoutMs] { return std::make_unique<LocalSocketLink>(name, timeoutMs); };
+        return fx->startWithHostObjects();
+    }
+    void endTerminal() {
+        fx->common.reset(); // the link goes first, then the terminal ends
+        terminal.reset();
+    }
+
+    // The files of the data folder.
+    QStringList savedFiles() const { return QDir(fx->dataFolder).entryList(QDir::Files); }
+    QStringList savedCommands(const QString &name) const {
+        QFile file(QDir(fx->dataFolder).filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return {QStringLiteral("cannot read ") + name};
+        const QString content = QString::fromUtf8(file.readAll());
+        if (!content.endsWith(QLatin1Char('\n')))
+            return {QStringLiteral("no line end at the end: ") + content};
+        return content.chopped(1).split(QLatin1Char('\n'));
+    }
+
+    // The failure's text, the link's words cut off: the report that follows them, line by line.
+    static QStringList reportLines(const QString &text, QString *linkWords) {
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        *linkWords = lines.takeFirst();
+        return lines;
+    }
+
+    // Types saved commands at the host as the agent would: the number the host gave TTIF goes into TS"?", and the
+    // lines its answer to TTIC lists (the worked example's 1 and 2, after a transfer) into LN.
+    void typeAtTheHost(const QStringList &commands) {
+        static const QRegularExpression created(QStringLiteral("\nTST ([0-9]+) CREATED"));
+        QString tst;
+        for (QString command : commands) {
+            command.replace(QStringLiteral("TS\"?\""), QStringLiteral("TS\"%1\"").arg(tst));
+            command.replace(QStringLiteral("LN\"?,?X,\""), QStringLiteral("LN\"1,2X,\""));
+            const QString reply = host->send(command);
+            QVERIFY2(!reply.contains(QLatin1String("\n\n")), qPrintable(reply));
+            const QRegularExpressionMatch match = created.match(reply);
+            if (match.hasMatch())
+                tst = match.captured(1);
+        }
+    }
+
+    // Stored fare 1 holds everything the worked example's form held, and no second one stands beside it.
+    void checkWorkedExampleStored() {
+        QVERIFY(host->send(QStringLiteral("TQT2")).contains(QLatin1String("STORED FARE NOT FOUND")));
+        const StoredFareDesk::StoredFare fare = storedFare();
+        QCOMPARE(fare.fare, QStringLiteral("NOK4500"));
+        QCOMPARE(fare.taxes, (QStringList{"200NO", "150XT"}));
+        QCOMPARE(fare.segments, QStringLiteral("1-2"));
+        QCOMPARE(fare.fareCalc, QStringLiteral("OSL SK X/CPH SK LON450.00NUC450.00END"));
+        QCOMPARE(fare.lines.size(), 2);
+        QVERIFY(fare.lines.at(0).segmentData && fare.lines.at(1).segmentData);
+        QCOMPARE(fare.lines.at(1).fareBasis, QStringLiteral("YOW  CH"));
+        QCOMPARE(fare.lines.at(0).baggage, QStringLiteral("20K"));
+        QCOMPARE(fare.lines.at(1).nva, QStringLiteral("15MAR"));
+        QVERIFY(fare.lines.at(1).transfer);
+    }
+
+    // What the host holds after the link died at command `failAt`: what the commands before it stored.
+    void checkHeldAfterDeathAt(int failAt) {
+        if (failAt == 1) {
+            QCOMPARE(host->send(QStringLiteral("TQT")), QStringLiteral("TQT\n\nNO STORED FARE\n"));
+            return;
+        }
+        const StoredFareDesk::StoredFare fare = storedFare();
+        QCOMPARE(fare.fare, QStringLiteral("NOK4500"));
+        QCOMPARE(fare.fareCalc, failAt == 2 ? QString() : QStringLiteral("OSL SK X/CPH SK LON450.00NUC450.00END"));
+        QVERIFY(!fare.lines.at(0).segmentData && !fare.lines.at(1).segmentData);
     }
 
     // The script on a scripted link answering TTIF, TTIC (with `flightLines`, or no list when null) and TTIS.
@@ -161,10 +347,17 @@ class TestTTIUpdate : public QObject {
 
 private slots:
     void init() {
+        terminal.reset();
         fx = std::make_unique<ScriptFixture>();
         host.reset();
         form = FakeFareView();
         bags.clear();
+    }
+
+    void cleanup() {
+        if (fx)
+            fx->common.reset();
+        terminal.reset();
     }
 
     void workedExampleEndToEnd() {
@@ -249,6 +442,7 @@ private slots:
         QCOMPARE(commandsSent().size(), rejected);
         QCOMPARE(common.objServices->ErrorNumber(), 0);
         QCOMPARE(common.strStoredTSTNum, rejected == 1 ? QString() : QStringLiteral("1"));
+        QVERIFY(!QDir(fx->dataFolder).exists()); // a rejection keeps everything on the form: nothing to save
     }
 
     void hostRefusesAFareWithoutCurrency() {
@@ -564,6 +758,151 @@ private slots:
         form.texts[FareBox::FareCalc] = calc;
         QVERIFY(send(common));
         QCOMPARE(storedFare().fareCalc, calc);
+    }
+
+    // The link dies before command 1, between 1 and 2, and between 2 and 3: over a scripted link, and over the
+    // socket to a terminal that closes the connection. The failure still ends the script with the link's code;
+    // its message says what the host accepted and names the file that holds the rest, which, typed at the host,
+    // completes the stored fare.
+    void deadLinkSavesTheCommandsNotCarriedOut_data() {
+        QTest::addColumn<bool>("socket");
+        QTest::addColumn<int>("failAt");
+        for (const bool socket : {false, true}) {
+            for (int failAt = 1; failAt <= 3; ++failAt) {
+                QTest::addRow("%s dies at command %d", socket ? "socket" : "scripted link", failAt) << socket << failAt;
+            }
+        }
+    }
+    void deadLinkSavesTheCommandsNotCarriedOut() {
+        QFETCH(bool, socket);
+        QFETCH(int, failAt);
+        Common &common = socket ? startOnSocket(failAt, false, 5000) : startDyingAt(failAt);
+        workedExample(common);
+        QCOMPARE(failureCode([&] { send(common); }), LibraryErrors::LinkFailed);
+        QCOMPARE(bags.size(), failAt);
+        QCOMPARE(common.objServices->ErrorTitle(), QStringLiteral("Tarifix"));
+        QVERIFY(fx->messages.shown.isEmpty()); // shown once, by the top of the failure chain
+
+        const QStringList files = savedFiles();
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(QRegularExpression(kSavedName).match(files.first()).hasMatch(), qPrintable(files.first()));
+        const QString path = QDir(fx->dataFolder).filePath(files.first());
+        QString linkWords;
+        const QStringList report = reportLines(common.objServices->ErrorText(), &linkWords);
+        QCOMPARE(report, reportAfterDeathAt(failAt).replaceInStrings(QStringLiteral("@FILE"), path));
+        if (socket)
+            QVERIFY2(linkWords.startsWith(QLatin1String("The terminal closed the link (")), qPrintable(linkWords));
+        else
+            QCOMPARE(linkWords, kScriptedLinkWords);
+        const QStringList saved = savedCommands(files.first());
+        QCOMPARE(saved, savedAfterDeathAt(failAt));
+
+        if (socket)
+            endTerminal();
+        QCOMPARE(host->receivedCommands().size(), failAt - 1);
+        checkHeldAfterDeathAt(failAt);
+        typeAtTheHost(saved);
+        checkWorkedExampleStored();
+    }
+
+    // A terminal that takes command 2 to the host and never answers: after the bounded wait (long enough for the
+    // answer to command 1 on a busy machine) the call fails with the timeout, and the agent learns that the host
+    // may hold the fare calculation, which it does.
+    void silentTerminalAfterTheHostTookTheCommand() {
+        Common &common = startOnSocket(2, true, 1500);
+        workedExample(common);
+        QCOMPARE(failureCode([&] { send(common); }), LibraryErrors::LinkTimeout);
+        QString linkWords;
+        const QStringList report = reportLines(common.objServices->ErrorText(), &linkWords);
+        QCOMPARE(linkWords, QStringLiteral("The terminal did not answer within 1.5 seconds."));
+        const QStringList files = savedFiles();
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(report, reportAfterDeathAt(2).replaceInStrings(QStringLiteral("@FILE"),
+                                                                QDir(fx->dataFolder).filePath(files.first())));
+        const QStringList saved = savedCommands(files.first());
+        QCOMPARE(saved, savedAfterDeathAt(2));
+
+        endTerminal();
+        QCOMPARE(host->receivedCommands().size(), 2);
+        QCOMPARE(storedFare().fareCalc, QStringLiteral("OSL SK X/CPH SK LON450.00NUC450.00END"));
+        typeAtTheHost(saved); // typing command 2 again does no harm
+        checkWorkedExampleStored();
+    }
+
+    // The second OK of a run updates the stored fare that the first one created, so even when command 1 gets no
+    // answer, the later commands carry its number, and typing command 1 again cannot make a second one.
+    void deadLinkOnTheUpdateOfAKnownStoredFare() {
+        Common &common = startDyingAt(3, scenarioJson(R"({"rejectOnce": [2]})")); // the 3rd command: TTIF again
+        workedExample(common);
+        QVERIFY(!send(common));
+        QCOMPARE(fx->messages.shown.size(), 1);
+        QCOMPARE(failureCode([&] { send(common); }), LibraryErrors::LinkFailed);
+        const QStringList files = savedFiles();
+        QCOMPARE(files.size(), 1);
+        QString linkWords;
+        QCOMPARE(
+            reportLines(common.objServices->ErrorText(), &linkWords),
+            (QStringList{kNotWritten, "Command 1 (TTIF, fare): " + kNoAnswerHarmless,
+                         "Command 2 (TTIC, fare calculation): not sent.", "Command 3 (TTIS, segment data): not sent.",
+                         kSavedIn, QDir(fx->dataFolder).filePath(files.first()), kFillLines}));
+        const QString updating = QStringLiteral(R"(TTIF/TS"1"/EQ""/PA""/SA"1-2"/FI"F"/FA"NOK4500"/TX"200NO","150XT")");
+        QCOMPARE(savedCommands(files.first()), (QStringList{updating, kCommand2, kCommand3OpenLines}));
+        typeAtTheHost(savedCommands(files.first()));
+        checkWorkedExampleStored();
+    }
+
+    // No data folder can be made (its place is taken by a file): the message says so and shows the commands.
+    void unwritableDataFolderShowsTheCommands() {
+        QFile blocker(fx->folder.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        fx->dataFolder = blocker.fileName() + QStringLiteral("/data");
+        Common &common = startDyingAt(2);
+        workedExample(common);
+        QCOMPARE(failureCode([&] { send(common); }), LibraryErrors::LinkFailed);
+        QString linkWords;
+        QCOMPARE(reportLines(common.objServices->ErrorText(), &linkWords),
+                 (QStringList{kNotWritten, "Command 1 (TTIF, fare): accepted; stored fare 1 created.",
+                              "Command 2 (TTIC, fare calculation): " + kNoAnswerHarmless,
+                              "Command 3 (TTIS, segment data): not sent.",
+                              "The commands not carried out could not be saved (the folder " + fx->dataFolder +
+                                  " cannot be created). Type them at the terminal in this order:",
+                              kCommand2, kCommand3OpenLines, kFillLines}));
+        QVERIFY(QFileInfo(blocker.fileName()).isFile());
+    }
+
+    // A later command that cannot be written (a value with no UTF-8 form, a segment row outside the fare record)
+    // keeps the link's failure as the one shown; the message says why that command is missing, the others are
+    // saved.
+    void unwritableLaterCommandKeepsTheLinkFailure_data() {
+        QTest::addColumn<QString>("fareCalc");
+        QTest::addColumn<QList<qint16>>("rows");
+        QTest::addColumn<QString>("notWritten");
+        QTest::addColumn<QStringList>("saved");
+        QTest::newRow("fare calculation without UTF-8 form")
+            << QString(QChar(0xD800)) << QList<qint16>{1, 2}
+            << "Command 2 cannot be written: TTI command not built: the value \"strKeyFareCalc\" is not valid text."
+            << QStringList{kCommand1, kCommand3Open};
+        QTest::newRow("segment row outside the fare record")
+            << "OSL SK X/CPH SK LON450.00NUC450.00END" << QList<qint16>{1, 7}
+            << "Command 3 cannot be written: A general error has occurred." << QStringList{kCommand1, kCommand2OpenTST};
+    }
+    void unwritableLaterCommandKeepsTheLinkFailure() {
+        QFETCH(QString, fareCalc);
+        QFETCH(QList<qint16>, rows);
+        QFETCH(QString, notWritten);
+        QFETCH(QStringList, saved);
+        Common &common = startDyingAt(1);
+        workedExample(common);
+        form.texts[FareBox::FareCalc] = fareCalc;
+        common.fare.colSegments = rows;
+        QCOMPARE(failureCode([&] { send(common); }), LibraryErrors::LinkFailed);
+        QString linkWords;
+        const QStringList report = reportLines(common.objServices->ErrorText(), &linkWords);
+        QCOMPARE(linkWords, kScriptedLinkWords);
+        QCOMPARE(report.value(4), notWritten);
+        QCOMPARE(report.value(5), kSavedIn);
+        QCOMPARE(savedCommands(savedFiles().value(0)), saved);
     }
 };
 

@@ -50,7 +50,7 @@ private slots:
     // tool ends normally after it.
     void hugeTerminalErrorEndsAsAShortMessage() {
         const QString words(LocalSocketLink::MaxReplyBytes - 200, QLatin1Char('E'));
-        const QString name = uniqueFakeTerminalName();
+        const QString name = FakeTerminal::uniqueName();
         FakeTerminal terminal(name, [&](const QJsonObject &request) { return FakeTerminal::refusal(request, words); });
 
         qAddPreRoutine(answerMessageBoxes);

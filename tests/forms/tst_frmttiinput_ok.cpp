@@ -1,9 +1,11 @@
 #include "fare/CommonConstants.h"
+#include "hostlib/LibraryErrors.h"
 #include "forms/frmFQQinput.h"
 #include "hostsim/StoredFareDesk.h"
 #include "tests/forms/FareUpdateFormHarness.h"
 #include "tests/support/ScriptedLink.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -346,6 +348,42 @@ private slots:
         QCOMPARE(third.baggage, QStringLiteral("20K"));
         QCOMPARE(third.nvb, QString());
         QCOMPARE(third.nva, QStringLiteral("19MAR"));
+    }
+
+    // The terminal goes away before OK: the failure ends the script as any failure of the link does, and its one
+    // message names the file in the data folder that keeps the three commands, with what the agent typed.
+    void deadLinkEndsTheScriptWithTheCommandsSaved() {
+        run->startOnHost(FareUpdateHarness::scenario(QStringLiteral("sample")));
+        QVERIFY(form());
+        run->typeOver(box("txtFare"), QStringLiteral("nok4600"));
+        run->host->setOnline(false);
+        clickOK();
+
+        QCOMPARE(shown().size(), 1);
+        const RecordingPresenter::Shown message = shown().first();
+        QVERIFY(message.scriptMessage);
+        QCOMPARE(message.code, LibraryErrors::LinkFailed);
+        QCOMPARE(message.title, QStringLiteral("Tarifix"));
+        QVERIFY2(message.text.startsWith(QStringLiteral("The link to the terminal is closed.\r\nThe stored fare was "
+                                                        "not completely written:\r\n")),
+                 qPrintable(message.text));
+        QVERIFY(message.text.endsWith(QStringLiteral("\rThe script will terminate.")));
+        QVERIFY(run->ended());
+        QVERIFY(!run->form());
+        QVERIFY(run->ttiCommands().isEmpty());
+
+        const QDir data(run->fixture->dataFolder);
+        const QStringList files = data.entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(message.text.contains(QStringLiteral("in the file:\r\n") + data.filePath(files.first()) +
+                                      QStringLiteral("\r\n")));
+        QFile saved(data.filePath(files.first()));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QList<QByteArray> commands = saved.readAll().split('\n');
+        QCOMPARE(commands.size(), 4); // three lines, each ending with a line end
+        QVERIFY(commands.at(0).startsWith("TTIF/") && commands.at(0).contains("/FA\"NOK4600\""));
+        QVERIFY(commands.at(1).startsWith("TTIC/TS\"?\"/FC\""));
+        QVERIFY(commands.at(2).startsWith("TTIS/TS\"?\"/LN\"?,?X,?,\""));
     }
 };
 

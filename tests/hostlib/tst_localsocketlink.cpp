@@ -5,18 +5,10 @@
 #include "tests/support/FakeTerminal.h"
 #include "tests/support/Recorders.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QMutex>
-#include <QSemaphore>
 #include <QTest>
 #include <QThread>
-#include <QtEndian>
-#include <atomic>
-#include <functional>
 
 namespace {
 
@@ -47,7 +39,7 @@ class TestLocalSocketLink : public QObject {
 
 private slots:
     void exchangesRequestsAndReplies() {
-        const QString name = uniqueFakeTerminalName();
+        const QString name = FakeTerminal::uniqueName();
         FakeTerminal terminal(name, terminalAnswer);
         LocalSocketLink link(name, 5000);
         QVERIFY(link.isOpen());
@@ -74,7 +66,7 @@ private slots:
     }
 
     void collectsFurtherPages() {
-        const QString name = uniqueFakeTerminalName();
+        const QString name = FakeTerminal::uniqueName();
         FakeTerminal terminal(name, terminalAnswer);
         LocalSocketLink link(name, 5000);
         const LinkReply answer = link.sendCommand(QStringLiteral("FXP"));
@@ -88,7 +80,7 @@ private slots:
     // The further pages of a display share the call's bounded wait: a terminal that hands out page after page,
     // each just within the wait, fails the call like a silent one instead of holding the tool page by page.
     void pagesShareTheCallsBoundedWait() {
-        const QString name = uniqueFakeTerminalName();
+        const QString name = FakeTerminal::uniqueName();
         FakeTerminal terminal(name, [](const QJsonObject &request) {
             QThread::msleep(kShortWait * 2 / 3);
             return FakeTerminal::reply(request, QStringLiteral("FXP\n\nPAGE\n)\n"));
@@ -101,7 +93,7 @@ private slots:
     }
 
     void refusedRequestKeepsTheLinkOpen() {
-        const QString name = uniqueFakeTerminalName();
+        const QString name = FakeTerminal::uniqueName();
         FakeTerminal terminal(name, [](const QJsonObject &request) -> FakeTerminal::Answer {
             if (request.value(QStringLiteral("op")).toString() == QLatin1String("refresh"))
                 return FakeTerminal::reply(request, QString());
@@ -138,7 +130,7 @@ private slots:
     void refusalWordsAreShownBounded() {
         QFETCH(QString, words);
         QFETCH(QString, shown);
-        const QString name = uniqueFakeTerminalName();
+        const QString name = FakeTerminal::uniqueName();
         FakeTerminal terminal(name, [&](const QJsonObject &request) { return FakeTerminal::refusal(request, words); });
         RecordingPresenter presenter;
         ScriptServices services(presenter);
@@ -168,7 +160,7 @@ private slots:
         QFETCH(int, behaviour);
         QFETCH(qint32, code);
         QFETCH(QString, text);
-        const QString name = uniqueFakeTerminalName();
+        const QString name = FakeTerminal::uniqueName();
         const auto json = [](const QJsonObject &object) {
             return FakeTerminal::frame(QJsonDocument(object).toJson(QJsonDocument::Compact));
         };
@@ -213,7 +205,7 @@ private slots:
     }
 
     void terminalRecordsTheLinksErrorAndFails() {
-        const QString name = uniqueFakeTerminalName();
+        const QString name = FakeTerminal::uniqueName();
         FakeTerminal silent(name, [](const QJsonObject &) { return FakeTerminal::Answer{}; });
         RecordingPresenter presenter;
         ScriptServices services(presenter);

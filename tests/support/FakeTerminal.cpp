@@ -4,7 +4,48 @@
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMutexLocker>
 #include <QtEndian>
+
+FakeTerminal::FakeTerminal(const QString &name, Behaviour behaviour) : m_name(name), m_behaviour(std::move(behaviour)) {
+    start();
+    m_ready.acquire();
+}
+
+FakeTerminal::~FakeTerminal() {
+    m_stop = true;
+    wait();
+}
+
+QByteArray FakeTerminal::frame(const QByteArray &body) {
+    QByteArray bytes(4, '\0');
+    qToBigEndian<quint32>(quint32(body.size()), bytes.data());
+    return bytes + body;
+}
+
+FakeTerminal::Answer FakeTerminal::reply(const QJsonObject &request, const QString &text) {
+    const QJsonObject object{{QStringLiteral("id"), request.value(QStringLiteral("id"))},
+                             {QStringLiteral("ok"), true},
+                             {QStringLiteral("text"), text}};
+    return {frame(QJsonDocument(object).toJson(QJsonDocument::Compact))};
+}
+
+FakeTerminal::Answer FakeTerminal::refusal(const QJsonObject &request, const QString &error) {
+    const QJsonObject object{{QStringLiteral("id"), request.value(QStringLiteral("id"))},
+                             {QStringLiteral("ok"), false},
+                             {QStringLiteral("error"), error}};
+    return {frame(QJsonDocument(object).toJson(QJsonDocument::Compact))};
+}
+
+QList<QJsonObject> FakeTerminal::requests() const {
+    QMutexLocker lock(&m_mutex);
+    return m_requests;
+}
+
+QString FakeTerminal::uniqueName() {
+    static std::atomic<int> counter = 0;
+    return QStringLiteral("tarifix-link-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+}
 
 void FakeTerminal::run() {
     QLocalServer::removeServer(m_name);
@@ -43,9 +84,4 @@ void FakeTerminal::run() {
         }
     }
     delete socket;
-}
-
-QString uniqueFakeTerminalName() {
-    static std::atomic<int> counter = 0;
-    return QStringLiteral("tarifix-link-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
 }

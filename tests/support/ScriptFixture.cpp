@@ -8,7 +8,7 @@ ScriptEnvironment ScriptFixture::environment() {
     env.questions = &questions;
     env.programFolder = folder.path();
     if (withUserFolder)
-        env.userDataFolder = userFolder.path();
+        env.userDataFolder = dataFolder;
     if (openLink) {
         env.openLink = openLink;
     } else {

@@ -16,8 +16,11 @@ struct ScriptFixture {
     RecordingQuestions questions;
     std::shared_ptr<ScriptedLink::Script> script = std::make_shared<ScriptedLink::Script>();
     QTemporaryDir folder;
-    // The agent's own data folder, where the city code table grows when the program folder's cannot be written.
+    // The agent's own data folder: a folder inside a temporary one, not yet made (the script makes it when it
+    // saves something). The city code table grows there when the program folder's cannot be written, and unsent
+    // stored-fare commands are saved there.
     QTemporaryDir userFolder;
+    QString dataFolder = userFolder.filePath(QStringLiteral("data"));
     // False: the environment names no user data folder, as an application that has none.
     bool withUserFolder = true;
     // Replaces the scripted link when set (for example by a link to the simulated host).

@@ -1,0 +1,52 @@
+#include "fare/CommandFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+CommandFile::Saved failed(const QString &why) {
+    return {QString(), why.left(CommandFile::MaxReasonChars)};
+}
+} // namespace
+
+namespace CommandFile {
+
+QString FileName(const QString &kind, const QDateTime &now, int n) {
+    const QString suffix = n > 1 ? QStringLiteral("-%1").arg(n) : QString();
+    return QStringLiteral("unsent-%1-%2%3.txt").arg(kind, now.toString(QStringLiteral("yyyyMMdd-HHmmss")), suffix);
+}
+
+Saved Save(const QString &folder, const QString &kind, const QStringList &commands, const QDateTime &now) {
+    if (folder.isEmpty())
+        return failed(QStringLiteral("the user's data folder is not known"));
+    const QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral(".")))
+        return failed(QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(folder)));
+
+    // Reserve a name that no other file has: the exclusive create fails when one is there.
+    QString path;
+    for (int n = 1; n <= MaxNameTries && path.isEmpty(); ++n) {
+        const QString candidate = dir.filePath(FileName(kind, now, n));
+        QFile reservation(candidate);
+        if (reservation.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            path = candidate;
+        else if (!reservation.exists())
+            return failed(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(candidate), reservation.errorString()));
+    }
+    if (path.isEmpty())
+        return failed(QStringLiteral("every file name for them in %1 is taken").arg(QDir::toNativeSeparators(folder)));
+
+    QSaveFile file(path);
+    QString content;
+    for (const QString &command : commands)
+        content += command + QLatin1Char('\n');
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(content.toUtf8()) < 0 || !file.commit()) {
+        const QString why = file.errorString();
+        QFile::remove(path); // the empty reservation
+        return failed(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why));
+    }
+    return {path, QString()};
+}
+
+} // namespace CommandFile
