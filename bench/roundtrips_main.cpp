@@ -136,7 +136,7 @@ int main(int argc, char *argv[]) {
             over += count.commands.size() > least.commands ? 1 : 0;
             QStringList shortCommands;
             for (const QString &command : count.commands)
-                shortCommands << command.left(command.startsWith(QLatin1String("TTI")) ? 4 : 12);
+                shortCommands << command.left(command.startsWith(QLatin1String("TTI")) ? 4 : 16);
             out << "| " << name << " | " << run << " | " << count.commands.size() << " | " << least.commands << " | "
                 << least.why << " | " << count.bookingReads << " | " << (count.formShown ? "yes" : "no") << " | "
                 << (count.stored ? "yes" : "no") << " | " << shortCommands.join(QStringLiteral(", ")) << " |\n";

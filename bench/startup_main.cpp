@@ -1,13 +1,16 @@
 // Start-up of two programs on an X display, timed from exec to the first map of a top-level window with a given
 // caption (the X server's MapNotify, seen by this harness as a client of the root window: neither program is
 // changed or asked anything). Runs the programs in pairs, A B A B, after one pair that is not counted, and reports
-// the median of each, the ratio of the medians and the median of the pairs' ratios. Peak memory is measured in
-// separate pairs under /usr/bin/time -v, each program left running for a second after its map so that it has
-// painted. Every program started is ended by its process id (SIGTERM, then SIGKILL), also on a time-out.
+// the median of each, the ratio of the medians and the median of the pairs' ratios; beside the wall-clock time,
+// the processor time the program's threads used until the map, which a loaded machine disturbs less. Peak memory
+// is measured in separate pairs under /usr/bin/time -v, each program left running for a second after its map so
+// that it has painted. Every program started is ended by its process id (SIGTERM, then SIGKILL), also on a
+// time-out.
 //
 //   bench_startup [--pairs N] [--memory-pairs N] [--title CAPTION] [--json FILE] PROGRAM_A PROGRAM_B
 //
 // DISPLAY names the display; the programs inherit the environment.
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,6 +43,7 @@ constexpr auto kMapTimeout = std::chrono::seconds(30);
 
 struct Run {
     double ms = 0;     // exec to first map
+    double cpuMs = 0;  // processor time of all the program's threads by then
     long maxRssKb = 0; // peak resident memory (wait4, or /usr/bin/time -v for memory runs)
     bool ok = false;
 };
@@ -135,6 +139,19 @@ private:
     std::optional<int> m_reaped;
 };
 
+// The processor time all threads of a process have used so far, from the scheduler's own accounting (nanoseconds,
+// the first field of each thread's schedstat): unlike the wall-clock time it does not grow with the machine's load.
+double cpuMilliseconds(pid_t pid) {
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    double ns = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            ns += stat.readAll().split(' ').value(0).toDouble();
+    }
+    return ns / 1e6;
+}
+
 pid_t start(const std::vector<std::string> &command) {
     std::vector<char *> argv;
     for (const std::string &word : command)
@@ -201,6 +218,7 @@ Run runOnce(Display &display, const std::string &program, const std::string &cap
         }
     }
     if (mapped) {
+        run.cpuMs = cpuMilliseconds(owner);
         run.ms = std::chrono::duration<double, std::milli>(*mapped - started).count();
         run.ok = true;
         if (!timeFile.isEmpty())
@@ -257,7 +275,7 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
-    std::vector<double> ms[2], ratios, rss[2], memory[2];
+    std::vector<double> ms[2], ratios, cpu[2], cpuRatios, rss[2], memory[2];
     int failures = 0;
     for (int pair = 0; pair <= pairs; ++pair) { // pair 0 warms the caches and is not counted
         Run runs[2];
@@ -271,10 +289,13 @@ int main(int argc, char *argv[]) {
             continue;
         for (int p = 0; p < 2; ++p) {
             ms[p].push_back(runs[p].ms);
+            cpu[p].push_back(runs[p].cpuMs);
             rss[p].push_back(double(runs[p].maxRssKb));
         }
         ratios.push_back(runs[0].ms / runs[1].ms);
-        std::printf("pair %2d: A %7.1f ms  B %7.1f ms  A/B %.3f\n", pair, runs[0].ms, runs[1].ms, ratios.back());
+        cpuRatios.push_back(runs[1].cpuMs > 0 ? runs[0].cpuMs / runs[1].cpuMs : 0.0);
+        std::printf("pair %2d: A %7.1f ms  B %7.1f ms  A/B %.3f   processor time: A %6.1f ms  B %6.1f ms  A/B %.3f\n",
+                    pair, runs[0].ms, runs[1].ms, ratios.back(), runs[0].cpuMs, runs[1].cpuMs, cpuRatios.back());
         std::fflush(stdout);
     }
     QTemporaryDir reports;
@@ -295,6 +316,10 @@ int main(int argc, char *argv[]) {
     std::printf("start-up to first map, median of %zu pairs: A %.1f ms, B %.1f ms\n", ms[0].size(), medianA, medianB);
     std::printf("ratio of the medians A/B: %.3f; median of the pairs' ratios: %.3f\n",
                 medianB > 0 ? medianA / medianB : 0.0, median(ratios));
+    const double cpuA = median(cpu[0]), cpuB = median(cpu[1]);
+    std::printf("processor time to first map, median: A %.1f ms, B %.1f ms; ratio of the medians %.3f, median of the "
+                "pairs' ratios %.3f\n",
+                cpuA, cpuB, cpuB > 0 ? cpuA / cpuB : 0.0, median(cpuRatios));
     std::printf("peak memory (/usr/bin/time -v, median of %zu pairs): A %.0f kB, B %.0f kB, ratio %.3f\n",
                 memory[0].size(), memoryA, memoryB, memoryB > 0 ? memoryA / memoryB : 0.0);
     std::printf("peak memory of the timed runs (wait4), median: A %.0f kB, B %.0f kB\n", median(rss[0]),
@@ -317,6 +342,10 @@ int main(int argc, char *argv[]) {
                                {"medianMsB", medianB},
                                {"ratioOfMedians", medianB > 0 ? medianA / medianB : 0.0},
                                {"medianOfRatios", median(ratios)},
+                               {"cpuMsA", list(cpu[0])},
+                               {"cpuMsB", list(cpu[1])},
+                               {"cpuRatioOfMedians", cpuB > 0 ? cpuA / cpuB : 0.0},
+                               {"cpuMedianOfRatios", median(cpuRatios)},
                                {"peakKbA", list(memory[0])},
                                {"peakKbB", list(memory[1])},
                                {"peakRatio", memoryB > 0 ? memoryA / memoryB : 0.0},
