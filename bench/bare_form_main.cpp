@@ -76,8 +76,11 @@ int main(int argc, char *argv[]) {
     const Place formLabels[] = {{"&Segments:", 120, 120, 750, 195},     {"&Fare Basis:", 3225, 120, 780, 195},
                                 {"&Ticket Des.:", 5010, 120, 870, 195}, {"&NVB:", 5970, 120, 375, 195},
                                 {"N&VA:", 6810, 120, 375, 195},         {"&BG:", 7635, 120, 270, 195}};
-    for (const Place &p : formLabels)
-        (new QLabel(QString::fromLatin1(p.caption), &form))->setGeometry(rect(p.left, p.top, p.width, p.height));
+    QList<QLabel *> labels;
+    for (const Place &p : formLabels) {
+        labels << new QLabel(QString::fromLatin1(p.caption), &form);
+        labels.back()->setGeometry(rect(p.left, p.top, p.width, p.height));
+    }
     const Place frameLabels[] = {{"Fa&re:", 120, 720, 360, 195},
                                  {"Fare Field &Identifier:", 1560, 720, 1380, 195},
                                  {"&Equiv. Fare:", 3120, 720, 855, 195},
@@ -85,8 +88,10 @@ int main(int argc, char *argv[]) {
                                  {"&Pass. Relation:", 5520, 720, 1215, 255},
                                  {"Ta&xes:", 120, 1440, 480, 195},
                                  {"Fare Ca&lculation:", 120, 2160, 1185, 195}};
-    for (const Place &p : frameLabels)
-        (new QLabel(QString::fromLatin1(p.caption), frame))->setGeometry(rect(p.left, p.top, p.width, p.height));
+    for (const Place &p : frameLabels) {
+        labels << new QLabel(QString::fromLatin1(p.caption), frame);
+        labels.back()->setGeometry(rect(p.left, p.top, p.width, p.height));
+    }
 
     const Place fixedBoxes[] = {{"OSLCPH SK 1462 M 12MAR", 120, 240, 2925, 330},
                                 {"MPRONO", 3090, 240, 1695, 315},
@@ -94,8 +99,11 @@ int main(int argc, char *argv[]) {
                                 {"12MAR", 5820, 240, 735, 315},
                                 {"12MAR", 6660, 240, 735, 315},
                                 {"1PC", 7500, 240, 615, 315}};
+    QList<QWidget *> buddies{list};
     for (const Place &p : fixedBoxes) {
         auto *box = new QLineEdit(QString::fromLatin1(p.caption), frame);
+        if (p.left != 120) // the segment box has no label
+            buddies << box;
         box->setGeometry(rect(p.left, p.top, p.width, p.height));
         box->setFont(fixedFont());
     }
@@ -106,8 +114,15 @@ int main(int argc, char *argv[]) {
                            {"1-2", 5520, 960, 1095, 315},
                            {"284YQ/173GB/81UB/92NO", 120, 1680, 8010, 315},
                            {"OSL SK X/CPH SK LON M253.16BA OSL M253.16NUC506.32END ROE8.887530", 120, 2400, 8010, 315}};
-    for (const Place &p : boxes)
-        (new QLineEdit(QString::fromLatin1(p.caption), frame))->setGeometry(rect(p.left, p.top, p.width, p.height));
+    for (const Place &p : boxes) {
+        buddies << new QLineEdit(QString::fromLatin1(p.caption), frame);
+        buddies.back()->setGeometry(rect(p.left, p.top, p.width, p.height));
+    }
+    // As on the form: each label names the control its access key moves to, and shows that key underlined.
+    for (qsizetype i = 0; i < labels.size() && i < buddies.size(); ++i) {
+        labels[i]->setBuddy(buddies[i]);
+        labels[i]->resize(labels[i]->sizeHint());
+    }
 
     const Place buttons[] = {{"&OK", 1500, 3720 + 450, 1215, 375},
                              {"&Apply", 2940, 3720 + 450, 1215, 375},
