@@ -2,8 +2,8 @@
 # Runs every benchmark of Tarifix: installs what is missing, builds Release in build/bench, runs the logic
 # benchmarks (Google Benchmark), the host round trips per bundled scenario and the start-up comparison on a private
 # Xvfb display, writes the JSON results to build/bench/results/ and the plot of parse time against segment count to
-# docs/parse-time.png. Asserts nothing: the figures are read, not judged. About five minutes on an idle 2-core
-# machine; options are passed to the logic benchmarks (for example --benchmark_filter=FareQuote).
+# docs/parse-time.png. Asserts nothing: the figures are read, not judged. A few minutes on an idle 2-core machine,
+# much longer on a loaded one. Options are passed to the logic benchmarks (--benchmark_filter=FareQuote, ...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -27,7 +27,7 @@ echo "== Machine"
 } | tee "$results/machine.txt"
 
 echo "== Logic (Google Benchmark, median of 5 repetitions)"
-"$build/bench/bench_logic" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+"$build/bench/bench_logic" --benchmark_repetitions=5 --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
     --benchmark_out="$results/logic.json" --benchmark_out_format=json "$@"
 
 echo "== Host round trips per bundled scenario"
