@@ -1,0 +1,31 @@
+#pragma once
+
+#include "hostsim/Scenario.h"
+
+#include <QString>
+
+// Bookings and host displays of a chosen size for the benchmarks, made by the simulated host from a generated
+// scenario, so that they are laid out exactly as the host lays out its displays.
+namespace BenchFixtures {
+
+// Airport i (from 0) of the generated city table and the city it belongs to: for i below 8 788 the two differ.
+QString airport(int i);
+QString city(int i);
+
+// A booking of `segments` segments (at most 99) from airport 0 -> 1 -> ... -> segments, priced by "FXP" into
+// `priceLines` price lines (at most 99), one per passenger; the fare's points are the airports' cities. Flights
+// (matched by flight number), or open segments (matched through the city of every airport).
+Scenario scenario(int priceLines, int segments, bool open = false);
+
+// The host's answer to the pricing command of scenario(priceLines, segments): the multiple-fare display for more
+// than one price line, the fare-quote display of the one fare otherwise.
+QString pricingDisplay(int priceLines, int segments);
+
+// The fare-quote display of a one-fare pricing of `segments` segments.
+QString fareQuoteDisplay(int segments);
+
+// Writes a CityCodes.ini whose [Airports] section maps airport i to city i for i below `entries`, in `lines`
+// lines in all: the entries first, then comment lines up to the count. Returns false when it cannot be written.
+bool writeCityTable(const QString &path, int entries, int lines);
+
+} // namespace BenchFixtures

@@ -1,0 +1,13 @@
+// The benchmarks of the tool's logic; Google Benchmark's own options (--benchmark_format=json, ...) apply.
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
