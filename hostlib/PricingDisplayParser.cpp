@@ -19,8 +19,8 @@ bool isPriceLineRow(const QString &line) {
 }
 
 // The host's error display: the echo, a blank line and one to MaxErrorLines lines of text, none of them blank,
-// a table heading or the more-pages line. Returns the host's words, the lines trimmed and joined with CR, the
-// line break of the tool's messages, so the agent reads them as the host laid them out.
+// a table heading or the more-pages line. Returns the host's words, each line trimmed and bounded as outside words
+// are, joined with CR, the line break of the tool's messages, so the agent reads them as the host laid them out.
 constexpr qsizetype MaxErrorLines = 3;
 std::optional<QString> errorDisplayWords(const QStringList &lines) {
     if (lines.size() < 3 || lines.size() > 2 + MaxErrorLines || !lines.at(1).trimmed().isEmpty())
@@ -32,7 +32,7 @@ std::optional<QString> errorDisplayWords(const QStringList &lines) {
         if (line.isEmpty() || line == DisplayText::MorePagesMark || heading == DisplayText::PriceLineHeadingWords ||
             heading == DisplayText::FareQuoteHeadingWords)
             return std::nullopt;
-        text.append(line);
+        text.append(OutsideWords::shown(line));
     }
     return text.join(QLatin1Char('\r'));
 }
@@ -68,8 +68,7 @@ ResultBag PricingDisplayParser::Parse(const QString &display, ResultBag bag) {
     // Record why the pricing cannot go on, so that the agent reads the reason rather than a general error.
     try {
         if (error)
-            m_services.RaiseError(LibraryErrors::HostErrorDisplay, LibraryErrors::Title,
-                                  OutsideWords::shown(hostWords));
+            m_services.RaiseError(LibraryErrors::HostErrorDisplay, LibraryErrors::Title, hostWords);
         if (!multiple && !single)
             m_services.RaiseError(LibraryErrors::BadDisplay, LibraryErrors::Title,
                                   QStringLiteral("The host's answer to the pricing command could not be read."));

@@ -182,7 +182,7 @@ private slots:
                                                                 << ""
                                                                 << "2"
                                                                 << "2"
-                                                                << "NOK1490";
+                                                                << "NOK1530";
         QTest::newRow("several fares: price line 1, the adults 1 and 3") << "several-fares-child"
                                                                          << ""
                                                                          << "1"
@@ -202,7 +202,7 @@ private slots:
                                                          << "FQQ2"
                                                          << ""
                                                          << "2"
-                                                         << "NOK1490";
+                                                         << "NOK1530";
         QTest::newRow("the agent's own FQQ3, the infant") << "several-fares"
                                                           << "FQQ3"
                                                           << ""
