@@ -285,9 +285,10 @@ private slots:
         QVERIFY(!desk.rejectNextOnce(0));
         QVERIFY(!desk.rejectNextOnce(4));
         QVERIFY(desk.rejectNextOnce(2));
-        // Only command 2 is touched: command 1 goes through, and a broken command 2 is still refused for its syntax.
+        // Only command 2 is touched: command 1 goes through, and a command 2 whose syntax is broken is refused for
+        // that without using up the rejection.
         QVERIFY(host->send(kCreate).endsWith(QLatin1String("\nTST 1 CREATED\n")));
-        const QString broken = QStringLiteral("TTIC/TS\"1\"");
+        const QString broken = QStringLiteral("TTIC/TS\"1");
         QCOMPARE(host->send(broken), errorDisplay(broken, "INVALID FORMAT"));
         const QString calc = QStringLiteral("TTIC/TS\"1\"/FC\"OSL SK CPH M253.16END\"");
         QCOMPARE(host->send(calc), errorDisplay(calc, text));
