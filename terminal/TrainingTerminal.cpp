@@ -370,7 +370,9 @@ void TrainingTerminal::schedulePrompt() {
     if (m_promptPending || m_done)
         return;
     m_promptPending = true;
-    QTimer::singleShot(0, this, [this] {
+    // While the tool runs its requests come in bursts: the prompt waits for a pause, so that it does not stand
+    // between every two echoed lines.
+    QTimer::singleShot(m_tool ? PromptPauseMs : 0, this, [this] {
         m_promptPending = false;
         if (m_done || m_promptShown)
             return;

@@ -26,6 +26,8 @@ public:
     static inline const QString Prompt = QStringLiteral("> ");
     // How long a tool that is asked to end may take before it is killed.
     static constexpr int StopGraceMs = 3000;
+    // The pause in the tool's requests after which the prompt is shown again.
+    static constexpr int PromptPauseMs = 300;
 
     struct Options {
         QString toolPath;       // the program to start (ToolLocator)

@@ -30,6 +30,8 @@ TERMINAL = os.environ.get("TARIFIX_TERMINAL_BIN", "")
 TOOL = os.environ.get("TARIFIX_TOOL_BIN", "")
 ARTIFACTS = os.environ.get("E2E_ARTIFACTS", "/tmp/tarifix-e2e")
 SCENARIOS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "hostsim", "scenarios")
+CHILD_SCENARIO = os.environ.get("E2E_CHILD_SCENARIO", "several-fares-child")
+TRANSCRIPT = os.environ.get("E2E_TRANSCRIPT", "")  # a file that gets the terminal's output of the run
 WAIT = float(os.environ.get("E2E_WAIT_SECONDS", "20"))  # the bound of every single wait
 
 PR_SET_CHILD_SUBREAPER = 36
@@ -192,6 +194,9 @@ class AgentTest(unittest.TestCase):
                 os.waitpid(self.tool_pid, 0)
             except (ProcessLookupError, ChildProcessError):
                 pass
+        if self.terminal and TRANSCRIPT:
+            with open(TRANSCRIPT, "w") as transcript:
+                transcript.write(self.out.text())
         if self.terminal:
             for pipe in (self.terminal.stdin, self.terminal.stdout, self.terminal.stderr):
                 try:
@@ -353,12 +358,11 @@ class EndToEnd(AgentTest):
                           ("BA 766", "MV7X", "20K", "19MAR", "19MAR", False)])
         self.assertNotIn("message ", self.err.text())  # no message on the way
 
+    @unittest.skipUnless(os.path.exists(os.path.join(SCENARIOS, CHILD_SCENARIO + ".json")),
+                         "the scenario %s is not bundled in this tree" % CHILD_SCENARIO)
     def test_price_line_of_a_child(self):
         """Several fares: price line 2 (a child) is stored for that child only."""
-        scenario = os.environ.get("E2E_CHILD_SCENARIO", "several-fares-child")
-        if not os.path.exists(os.path.join(SCENARIOS, scenario + ".json")):
-            self.skipTest("the scenario %s is not bundled in this tree" % scenario)
-        self.start_terminal(scenario)
+        self.start_terminal(CHILD_SCENARIO)
         self.start_tool()
         dialog = self.window("Tarifix", wide=False)
         self.type_text(dialog, "2")
