@@ -9,6 +9,8 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString kToolTag = QStringLiteral("[tarifix] ");
@@ -124,6 +126,16 @@ void TrainingTerminal::endOfInput() {
 }
 
 void TrainingTerminal::hostCommand(const QString &command) {
+    // Keys that send control characters (the arrows of a terminal without line editing, say) make no host command;
+    // the host would echo them back to the screen as they are.
+    const bool control = std::any_of(command.cbegin(), command.cend(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+    });
+    if (control) {
+        say(QStringLiteral("The line holds control characters (%1) and was not sent to the host.")
+                .arg(TerminalText::bounded(command, 40)));
+        return;
+    }
     m_lastCommand = command;
     say(m_host->send(command));
 }

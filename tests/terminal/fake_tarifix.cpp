@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
@@ -87,6 +89,21 @@ int main(int argc, char *argv[]) {
         LocalSocketLink link(name);
         link.lastCommand();
         sleepSeconds(2);
+        return 0;
+    }
+
+    if (mode == "record") {
+        // Notes the socket's name and whether anybody but its owner may use it, then ends.
+        QFile record(qEnvironmentVariable("FAKE_TARIFIX_RECORD"));
+        if (!record.open(QIODevice::Append | QIODevice::Text))
+            return 8;
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeOther;
+        const bool exists = QFileInfo::exists(name);
+        const bool private_ = exists && !(QFileInfo(name).permissions() & others);
+        record.write(QStringLiteral("%1 %2\n")
+                         .arg(name, private_ ? QStringLiteral("private") : QStringLiteral("open"))
+                         .toUtf8());
         return 0;
     }
 

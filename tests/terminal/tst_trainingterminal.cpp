@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -152,6 +153,10 @@ private slots:
                            QStringLiteral("!stop => Tarifix is not running."),
                            QStringLiteral("!help => !tarifix     start Tarifix"),
                            QStringLiteral("HELLO => HELLO\n\nINVALID FORMAT\n")};
+        QTest::newRow("control characters typed")
+            << QString() << QString() << QString() << true
+            << QStringList{QStringLiteral("\x1b[A => The line holds control characters (.[A) and was not sent"),
+                           QStringLiteral("!last => Last command: FXP/S3-5/P1-2\n")};
         QTest::newRow("a line too long for the terminal")
             << QString() << QString() << QString() << true
             << QStringList{QStringLiteral("%1 => The line was not taken: it is 5000 bytes long")
@@ -273,6 +278,33 @@ private slots:
         int exitCode = -1;
         QVERIFY2(run.finished(&exitCode), qPrintable(run.output()));
         QCOMPARE(exitCode, 0);
+    }
+
+    // Each start opens the link under a new name that only the current user can use, and closes it afterwards.
+    void linkIsFreshAndPrivate() {
+        const QString record = dir.filePath(QStringLiteral("record.txt"));
+        QProcessEnvironment environment = environmentFor(QStringLiteral("record"), true);
+        environment.insert(QStringLiteral("FAKE_TARIFIX_RECORD"), record);
+        TerminalRun run({QStringLiteral("--tool"), QStringLiteral(FAKE_TOOL_BIN)}, environment);
+        QVERIFY(run.started());
+        for (int start = 0; start < 2; ++start) {
+            run.type(QStringLiteral("!tarifix"));
+            QVERIFY2(run.waitFor(QStringLiteral("Tarifix ended with exit status 0.")), qPrintable(run.output()));
+        }
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        const QString first = lines.at(0).section(QLatin1Char(' '), 0, 0);
+        const QString second = lines.at(1).section(QLatin1Char(' '), 0, 0);
+        QVERIFY2(first != second, qPrintable(first));
+        QCOMPARE(lines.at(0).section(QLatin1Char(' '), 1), QStringLiteral("private"));
+        QCOMPARE(lines.at(1).section(QLatin1Char(' '), 1), QStringLiteral("private"));
+        QVERIFY(!QFileInfo::exists(first));
+        run.endInput();
+        int exitCode = -1;
+        QVERIFY(run.finished(&exitCode));
+        QVERIFY(!QFileInfo::exists(second));
     }
 
     void refusesABadScenario_data() {
