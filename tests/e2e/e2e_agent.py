@@ -22,6 +22,7 @@ import re
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -135,11 +136,19 @@ class AgentTest(unittest.TestCase):
         if not (os.access(TERMINAL, os.X_OK) and os.access(TOOL, os.X_OK)):
             self.fail("set TARIFIX_TERMINAL_BIN and TARIFIX_TOOL_BIN to the built programs")
         become_subreaper()
-        self.started = []  # (pid, whether it leads its own process group)
-        self.addCleanup(self.end_processes)
-        self.display = self.start_display()
         self.terminal = None
         self.tool_pid = None
+        self.display = None
+        # The tool's and the terminal's per-user folders: a fresh home for each test, removed after its processes.
+        home = tempfile.TemporaryDirectory(prefix="tarifix-e2e-")
+        self.addCleanup(home.cleanup)
+        self.folders = {name: os.path.join(home.name, name.lower()) for name in
+                        ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR")}
+        for folder in self.folders.values():
+            os.makedirs(folder, mode=0o700)
+        self.started = []  # every process started, each the leader of its own process group
+        self.addCleanup(self.end_processes)
+        self.display = self.start_display()
 
     # --- processes -------------------------------------------------------------------------------------------
 
@@ -219,7 +228,8 @@ class AgentTest(unittest.TestCase):
     # --- the terminal ----------------------------------------------------------------------------------------
 
     def start_terminal(self, scenario):
-        environment = dict(os.environ, DISPLAY=self.display, QT_LOGGING_RULES="tarifix.messages.info=true")
+        environment = dict(os.environ, DISPLAY=self.display, QT_LOGGING_RULES="tarifix.messages.info=true",
+                           **self.folders)
         environment.pop("QT_QPA_PLATFORM", None)
         environment.pop("WAYLAND_DISPLAY", None)
         self.terminal = subprocess.Popen([TERMINAL, "--tool", TOOL, scenario], stdin=subprocess.PIPE,
