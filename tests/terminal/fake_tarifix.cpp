@@ -138,6 +138,20 @@ int main(int argc, char *argv[]) {
     if (!socket.waitForConnected(5000))
         return 6;
 
+    if (mode == "second") {
+        // One tool per start: a second connection is closed, the first goes on being served.
+        const auto answered = [](const QJsonObject &reply, int id) {
+            return reply.value(QStringLiteral("id")).toInt() == id && reply.value(QStringLiteral("ok")) == true;
+        };
+        const bool first =
+            answered(exchange(socket, {{QStringLiteral("id"), 1}, {QStringLiteral("op"), "refresh"}}), 1);
+        QLocalSocket intruder;
+        intruder.connectToServer(name);
+        const bool refused = !intruder.waitForConnected(5000) || closedByTerminal(intruder);
+        const bool still =
+            answered(exchange(socket, {{QStringLiteral("id"), 2}, {QStringLiteral("op"), "refresh"}}), 2);
+        return first && refused && still ? 0 : 1;
+    }
     if (mode == "garbage") {
         socket.write(QByteArray::fromHex("fffffff0") + QByteArray(16, 'x'));
         return closedByTerminal(socket) ? 0 : 1;

@@ -225,6 +225,10 @@ private slots:
             << QString() << QString() << QStringLiteral("notjson") << true
             << QStringList{QStringLiteral("!tarifix => a request could not be read."),
                            QStringLiteral(" => Tarifix ended with exit status 0.")};
+        QTest::newRow("a second connection is refused")
+            << QString() << QString() << QStringLiteral("second") << true
+            << QStringList{QStringLiteral("!tarifix => A second connection to the terminal link was refused."),
+                           QStringLiteral(" => Tarifix ended with exit status 0.")};
         QTest::newRow("requests the terminal cannot carry out are refused")
             << QString() << QString() << QStringLiteral("refused") << true
             << QStringList{QStringLiteral("!tarifix => [tarifix] RT\n"),
