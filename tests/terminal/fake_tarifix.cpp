@@ -152,6 +152,35 @@ int main(int argc, char *argv[]) {
             answered(exchange(socket, {{QStringLiteral("id"), 2}, {QStringLiteral("op"), "refresh"}}), 2);
         return first && refused && still ? 0 : 1;
     }
+    if (mode == "framing") {
+        // A request that comes a byte at a time, then two requests in one write: each is answered, in order.
+        const QByteArray slow = frame(R"({"id": 1, "op": "lastCommand"})");
+        for (const char byte : slow) {
+            socket.write(&byte, 1);
+            socket.flush();
+            QThread::msleep(2);
+        }
+        QByteArray buffer;
+        QList<QJsonObject> replies;
+        socket.write(frame(R"({"id": 2, "op": "refresh"})") + frame(R"({"command": "RT", "id": 3, "op": "send"})"));
+        const QDeadlineTimer deadline(5000);
+        while (replies.size() < 3 && !deadline.hasExpired()) {
+            socket.waitForReadyRead(100);
+            buffer += socket.readAll();
+            while (buffer.size() >= 4) {
+                const quint32 length = qFromBigEndian<quint32>(buffer.constData());
+                if (buffer.size() < qsizetype(4 + length))
+                    break;
+                replies.append(QJsonDocument::fromJson(buffer.mid(4, length)).object());
+                buffer.remove(0, 4 + length);
+            }
+        }
+        const bool ok = replies.size() == 3 && replies.at(0).value(QStringLiteral("text")) == "FXP/S3-5/P1-2" &&
+                        replies.at(1).value(QStringLiteral("id")).toInt() == 2 &&
+                        replies.at(2).value(QStringLiteral("id")).toInt() == 3 &&
+                        replies.at(2).value(QStringLiteral("text")).toString().startsWith(QLatin1String("BOOKING"));
+        return ok ? 0 : 1;
+    }
     if (mode == "garbage") {
         socket.write(QByteArray::fromHex("fffffff0") + QByteArray(16, 'x'));
         return closedByTerminal(socket) ? 0 : 1;

@@ -225,6 +225,11 @@ private slots:
             << QString() << QString() << QStringLiteral("notjson") << true
             << QStringList{QStringLiteral("!tarifix => a request could not be read."),
                            QStringLiteral(" => Tarifix ended with exit status 0.")};
+        QTest::newRow("requests cut into pieces or sent together")
+            << QString() << QString() << QStringLiteral("framing") << true
+            << QStringList{QStringLiteral("!tarifix => [tarifix] reads the last command"),
+                           QStringLiteral(" => [tarifix] refreshes the booking\n[tarifix] RT\n"),
+                           QStringLiteral(" => Tarifix ended with exit status 0.")};
         QTest::newRow("a second connection is refused")
             << QString() << QString() << QStringLiteral("second") << true
             << QStringList{QStringLiteral("!tarifix => A second connection to the terminal link was refused."),
