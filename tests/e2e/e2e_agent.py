@@ -379,11 +379,20 @@ class EndToEnd(AgentTest):
         self.keys(dialog, "Return")
         form = self.window("Tarifix", wide=True)
         self.keys(form, "alt+o")
+        # The bundled child fare does not add up at its rate of exchange: the fare check asks once, and the agent
+        # stores it anyway (the question is the fare check's business; this run is about the passengers).
+        asked = poll(lambda: "question Tarifix fare check |" in self.err.text()
+                     or "Tarifix ended" in self.out.text(), "the fare check's question or the end of Tarifix")
+        if asked and "question Tarifix fare check |" in self.err.text():
+            self.keys(self.window("Tarifix fare check"), "alt+s")
         self.assertEqual(self.tool_ended(), 0)
         fares = self.stored_fares()
         self.assertEqual(len(fares), 1, fares)
+        with open(os.path.join(SCENARIOS, CHILD_SCENARIO + ".json")) as scenario:
+            child = json.load(scenario)["priceLines"][1]
+        self.assertEqual(child["passengers"], [2])
         self.assertEqual(fares[0]["passengers"], "2")
-        self.assertEqual(fares[0]["fare"], "NOK2170")
+        self.assertEqual(fares[0]["fare"], child["fare"])
 
     def test_rejected_update_corrected_and_sent_again(self):
         """The host rejects command 2 once: "TTI response error"; the agent corrects and presses OK again."""
