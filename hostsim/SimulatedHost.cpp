@@ -38,7 +38,9 @@ SimulatedHost::SimulatedHost(Scenario scenario) : m_scenario(std::move(scenario)
                                          [this](const QString &command) { return pricing(command); }));
     addDesk(std::make_unique<PrefixDesk>(QStringList{QStringLiteral("FQQ")},
                                          [this](const QString &command) { return fareQuote(command); }));
-    addDesk(std::make_unique<StoredFareDesk>(m_scenario));
+    auto storedFares = std::make_unique<StoredFareDesk>(m_scenario);
+    m_storedFares = storedFares.get();
+    addDesk(std::move(storedFares));
     addDesk(std::make_unique<CityDecodeDesk>(m_scenario));
 
     // The agent has just made the pricing named by the last command; without one, every fare is on the screen.
@@ -77,6 +79,9 @@ QString SimulatedHost::route(const QString &command) {
         return paged(HostScreens::errorDisplay(command, *error));
     if (command == DisplayText::MoreCommand)
         return nextPage(command);
+    // The agent's own look at the booking: the display the link hands the tool, paged like any other.
+    if (command == QLatin1String("RT"))
+        return paged(HostScreens::booking(m_scenario));
     for (const auto &desk : m_desks) {
         if (desk->handles(command))
             return paged(desk->answer(command));

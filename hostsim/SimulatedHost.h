@@ -9,8 +9,11 @@
 #include <optional>
 #include <vector>
 
-// The simulated reservation host: answers pricing (FXP, FXX with /S and /P), fare quotes (FQQ, FQQn) and the
-// commands of its further desks from a scenario, shows the booking, and records every command it receives.
+class StoredFareDesk;
+
+// The simulated reservation host: answers pricing (FXP, FXX with /S and /P), fare quotes (FQQ, FQQn), the booking
+// display (RT) and the commands of its further desks from a scenario, shows the booking through the link, and
+// records every command it receives.
 // Displays are laid out as in docs/host-displays.md.
 class SimulatedHost {
 public:
@@ -28,6 +31,10 @@ public:
     // The booking display (counted, not recorded as a command).
     QString bookingDisplay();
     void refresh() { ++m_refreshes; }
+
+    // The desk that holds the stored fares (TSTs), for a terminal or test that looks at what was stored.
+    StoredFareDesk &storedFareDesk() { return *m_storedFares; }
+    const StoredFareDesk &storedFareDesk() const { return *m_storedFares; }
 
     // A further desk; asked after the desks added before it.
     void addDesk(std::unique_ptr<HostDesk> desk);
@@ -59,6 +66,7 @@ private:
 
     Scenario m_scenario;
     std::vector<std::unique_ptr<HostDesk>> m_desks;
+    StoredFareDesk *m_storedFares = nullptr; // owned by m_desks
     QStringList m_received;
     int m_bookingReads = 0;
     int m_refreshes = 0;

@@ -370,8 +370,19 @@ StoredFareDesk::StoredFare *StoredFareDesk::fare(const QString &number) {
     return nullptr;
 }
 
+bool StoredFareDesk::rejectNextOnce(int command) {
+    if (command < 1 || command > 3)
+        return false;
+    m_rejectNext[command] = true;
+    return true;
+}
+
 bool StoredFareDesk::forcedRejection(int command) {
     ++m_received[command];
+    if (m_rejectNext[command]) {
+        m_rejectNext[command] = false;
+        return true;
+    }
     const QJsonObject tti = m_scenario.raw().value(QStringLiteral("tti")).toObject();
     const auto listed = [&](const QString &key) {
         const QJsonArray numbers = tti.value(key).toArray();

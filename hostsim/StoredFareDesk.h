@@ -66,6 +66,11 @@ public:
 
     const QList<StoredFare> &storedFares() const { return m_fares; }
 
+    // The next command of the given kind (1 TTIF, 2 TTIC, 3 TTIS) that the host receives is rejected once, with the
+    // scenario's rejection text, as a forced rejection of the scenario would be: a trainer's way to show the agent a
+    // host that refuses an update. False, and nothing changes, for any other number.
+    bool rejectNextOnce(int command);
+
 private:
     QString fareLevel(const QString &echo, const Elements &elements);
     QString fareCalculation(const QString &echo, const Elements &elements);
@@ -76,5 +81,6 @@ private:
 
     const Scenario &m_scenario;
     QList<StoredFare> m_fares;
-    int m_received[4] = {0, 0, 0, 0}; // TTI commands received, by command 1 to 3
+    int m_received[4] = {0, 0, 0, 0};                    // TTI commands received, by command 1 to 3
+    bool m_rejectNext[4] = {false, false, false, false}; // rejections asked for at run time, by command 1 to 3
 };

@@ -326,6 +326,21 @@ private slots:
                               QLatin1Char('\n'));
     }
 
+    void showsTheBookingToTheAgent() {
+        Scenario scenario = bundled(QStringLiteral("sample"));
+        scenario.pageLines = 4;
+        SimulatedHost host(std::move(scenario));
+        const QString booking = host.bookingDisplay();
+        // RT pages the booking like any display; the pages joined are the display the link gives the tool.
+        QString joined = host.send(QStringLiteral("rt"));
+        QVERIFY(joined.endsWith(QLatin1String("\n)\n")));
+        while (joined.endsWith(QLatin1String("\n)\n")))
+            joined = joined.chopped(2) + host.send(QStringLiteral("MD"));
+        QCOMPARE(joined, booking);
+        QCOMPARE(shown(host.send(QStringLiteral("RTX"))), QStringLiteral("INVALID FORMAT"));
+        QCOMPARE(host.bookingReads(), 1);
+    }
+
     void recordsRoundTrips() {
         const auto host = std::make_shared<SimulatedHost>(bundled(QStringLiteral("sample")));
         SimulatedHostLink link(host);

@@ -270,6 +270,34 @@ private slots:
         QCOMPARE(host->send(data), errorDisplay(data, "SYSTEM BUSY"));
     }
 
+    void rejectsTheNextCommandOnceWhenAsked_data() {
+        QTest::addColumn<QByteArray>("tti");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("default text") << QByteArray() << QStringLiteral("UNABLE TO PROCESS - RETRY");
+        QTest::newRow("scenario's text") << QByteArray(R"(, "tti": {"rejectText": "SYSTEM BUSY"})")
+                                         << QStringLiteral("SYSTEM BUSY");
+    }
+    void rejectsTheNextCommandOnceWhenAsked() {
+        QFETCH(QByteArray, tti);
+        QFETCH(QString, text);
+        start(tti);
+        StoredFareDesk &desk = host->storedFareDesk();
+        QVERIFY(!desk.rejectNextOnce(0));
+        QVERIFY(!desk.rejectNextOnce(4));
+        QVERIFY(desk.rejectNextOnce(2));
+        // Only command 2 is touched: command 1 goes through, and a command 2 whose syntax is broken is refused for
+        // that without using up the rejection.
+        QVERIFY(host->send(kCreate).endsWith(QLatin1String("\nTST 1 CREATED\n")));
+        const QString broken = QStringLiteral("TTIC/TS\"1");
+        QCOMPARE(host->send(broken), errorDisplay(broken, "INVALID FORMAT"));
+        const QString calc = QStringLiteral("TTIC/TS\"1\"/FC\"OSL SK CPH M253.16END\"");
+        QCOMPARE(host->send(calc), errorDisplay(calc, text));
+        QCOMPARE(stored().fareCalc, QString());
+        QVERIFY(host->send(calc).contains(QLatin1String("\nTST 1 FARE CALCULATION STORED\n")));
+        QCOMPARE(stored().fareCalc, QStringLiteral("OSL SK CPH M253.16END"));
+        QVERIFY(host->send(calc).contains(QLatin1String("\nTST 1 FARE CALCULATION STORED\n")));
+    }
+
     void scenarioShapesTheFlightList() {
         start(R"(, "tti": {"flightList": "omit"})");
         host->send(kCreate);

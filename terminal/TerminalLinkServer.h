@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QLocalServer;
+class QLocalSocket;
+
+// The terminal's end of the link to the tool (docs/terminal-link.md): a local server with a fresh name, reachable by
+// the current user only, that takes one connection and answers its requests. The peer is untrusted: a request that
+// breaks the framing, is too large, is not a JSON object, or carries an id out of order closes the connection (a
+// reply could not be matched to it); a request the terminal cannot carry out (an unknown op, a command that is not
+// one line) gets a reply with "ok" false. The server never blocks.
+class TerminalLinkServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr quint32 MaxRequestBytes = 64 * 1024;
+    static constexpr int MaxCommandLength = 4096;
+
+    struct Request {
+        qint64 id = 0;
+        QString op;      // lastCommand, send, refresh, booking
+        QString command; // for send
+    };
+    struct Answer {
+        bool ok = false;
+        QString text;  // when ok
+        QString error; // when not ok, in words for the agent
+    };
+    using Handler = std::function<Answer(const Request &)>;
+
+    explicit TerminalLinkServer(Handler handler, QObject *parent = nullptr);
+    ~TerminalLinkServer() override;
+
+    // Listens on a fresh name; false with the reason in *error when the socket cannot be made.
+    bool listen(QString *error);
+    // The name the tool is given (TARIFIX_TERMINAL_SOCKET).
+    QString name() const;
+    // Drops the connection and stops listening; the socket's name is gone afterwards.
+    void close();
+    bool isConnected() const { return m_peer != nullptr; }
+
+signals:
+    // Something the agent should know about the link, as one line: a second connection refused, a request that
+    // closed the link.
+    void notice(const QString &line);
+    void peerDisconnected();
+
+private:
+    void acceptConnection();
+    void readRequests();
+    void dropPeer(const QString &why);
+    bool answer(const QByteArray &body);
+    void writeFrame(const QByteArray &body);
+
+    Handler m_handler;
+    QLocalServer *m_server = nullptr;
+    QLocalSocket *m_peer = nullptr;
+    QByteArray m_buffer;
+    qint64 m_lastId = 0;
+};

@@ -1,0 +1,465 @@
+#!/usr/bin/env python3
+"""End-to-end runs of Tarifix in a real window, the way an agent uses it.
+
+Each test starts its own Xvfb on a free display, the training terminal on a scenario, and from the terminal the real
+tool, whose windows it drives with xdotool (Tab, letters, Alt access keys, Enter, Esc, clicks on list rows, the close
+box). It then asserts what the host holds (the terminal's !fares dump) and how the tool ended (the terminal's line
+with the exit status, or the tool's own status), and the messages the tool showed (its tarifix.messages log).
+
+Every wait is a bounded poll. Every process is started in its own process group and ended by its id in tearDown,
+also when the test fails; a failing test leaves a screenshot in E2E_ARTIFACTS.
+
+Run by ctest (label e2e); by hand:
+    TARIFIX_TERMINAL_BIN=build/dev/terminal/tarifix-terminal TARIFIX_TOOL_BIN=build/dev/app/tarifix \\
+        python3 tests/e2e/e2e_agent.py -v
+"""
+
+import ctypes
+import ctypes.util
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+TERMINAL = os.environ.get("TARIFIX_TERMINAL_BIN", "")
+TOOL = os.environ.get("TARIFIX_TOOL_BIN", "")
+ARTIFACTS = os.environ.get("E2E_ARTIFACTS", "/tmp/tarifix-e2e")
+SCENARIOS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "hostsim", "scenarios")
+CHILD_SCENARIO = os.environ.get("E2E_CHILD_SCENARIO", "several-fares-child")
+TRANSCRIPT = os.environ.get("E2E_TRANSCRIPT", "")  # a file that gets the terminal's output of the run
+WAIT = float(os.environ.get("E2E_WAIT_SECONDS", "20"))  # the bound of every single wait
+
+PR_SET_CHILD_SUBREAPER = 36
+TWIPS_PER_PIXEL = 15  # 96 dots per inch on Xvfb
+
+
+def become_subreaper():
+    """Orphans of our children (the tool, once the terminal is gone) become ours, so their status can be read."""
+    libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+    libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+def poll(condition, what, timeout=WAIT, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+class Stream:
+    """Collects a pipe in a thread, so that waits can poll what has arrived."""
+
+    def __init__(self, pipe):
+        self._text = ""
+        self._lock = threading.Lock()
+        self._consumed = 0
+        self._thread = threading.Thread(target=self._read, args=(pipe,), daemon=True)
+        self._thread.start()
+
+    def _read(self, pipe):
+        for chunk in iter(lambda: pipe.read1(4096), b""):
+            with self._lock:
+                self._text += chunk.decode("utf-8", "replace")
+
+    def text(self):
+        with self._lock:
+            return self._text
+
+    def wait_for(self, pattern, what=None):
+        """Waits for a regular expression after what earlier waits consumed; returns the match."""
+        regex = re.compile(pattern)
+
+        def found():
+            with self._lock:
+                return regex.search(self._text, self._consumed)
+
+        match = poll(found, what or repr(pattern))
+        with self._lock:
+            self._consumed = match.end()
+        return match
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+class X11:
+    """The few X11 calls that xdotool has no command for: the close box (WM_DELETE_WINDOW)."""
+
+    @staticmethod
+    def close_window(display_name, window):
+        xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XInternAtom.restype = ctypes.c_ulong
+        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        xlib.XFlush.argtypes = [ctypes.c_void_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = xlib.XOpenDisplay(display_name.encode())
+        if not display:
+            raise AssertionError("cannot open display " + display_name)
+        try:
+            protocols = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+            delete = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+            message = XClientMessageEvent(type=33, serial=0, send_event=1, display=display, window=window,
+                                        message_type=protocols, format=32)
+            message.data[0] = delete
+            message.data[1] = 0  # CurrentTime
+            event = XEvent(xclient=message)
+            xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+            xlib.XFlush(display)
+        finally:
+            xlib.XCloseDisplay(display)
+
+
+class AgentTest(unittest.TestCase):
+    """One agent at one training terminal, on a display of its own."""
+
+    def setUp(self):
+        if not (os.access(TERMINAL, os.X_OK) and os.access(TOOL, os.X_OK)):
+            self.fail("set TARIFIX_TERMINAL_BIN and TARIFIX_TOOL_BIN to the built programs")
+        become_subreaper()
+        self.terminal = None
+        self.tool_pid = None
+        self.display = None
+        # The tool's and the terminal's per-user folders: a fresh home for each test, removed after its processes.
+        home = tempfile.TemporaryDirectory(prefix="tarifix-e2e-")
+        self.addCleanup(home.cleanup)
+        self.folders = {name: os.path.join(home.name, name.lower()) for name in
+                        ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR")}
+        for folder in self.folders.values():
+            os.makedirs(folder, mode=0o700)
+        self.started = []  # every process started, each the leader of its own process group
+        self.addCleanup(self.end_processes)
+        self.display = self.start_display()
+
+    # --- processes -------------------------------------------------------------------------------------------
+
+    def start_display(self):
+        """Xvfb on a display number it picks itself (-displayfd), so that parallel runs never share one."""
+        read_end, write_end = os.pipe()
+        try:
+            xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                                     "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, start_new_session=True)
+            self.started.append(xvfb)
+            os.close(write_end)
+            write_end = None
+            number = b""
+            deadline = time.monotonic() + WAIT
+            os.set_blocking(read_end, False)
+            while not number.endswith(b"\n"):
+                if time.monotonic() > deadline or xvfb.poll() is not None:
+                    self.fail("Xvfb did not start")
+                try:
+                    chunk = os.read(read_end, 16)
+                except BlockingIOError:
+                    time.sleep(0.05)
+                    continue
+                if not chunk:
+                    self.fail("Xvfb did not name its display")
+                number += chunk
+            return ":" + number.decode().strip()
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+
+    def _callTestMethod(self, method):
+        try:
+            method()
+        except BaseException:
+            self.screenshot()
+            raise
+
+    def end_processes(self):
+        for process in reversed(self.started):
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGKILL)  # the terminal's group holds the tool too
+                except ProcessLookupError:
+                    pass
+                process.wait(timeout=10)
+        if self.tool_pid:
+            try:
+                os.kill(self.tool_pid, signal.SIGKILL)
+                os.waitpid(self.tool_pid, 0)
+            except (ProcessLookupError, ChildProcessError):
+                pass
+        if self.terminal and TRANSCRIPT:
+            with open(TRANSCRIPT, "w") as transcript:
+                transcript.write(self.out.text())
+        if self.terminal:
+            for pipe in (self.terminal.stdin, self.terminal.stdout, self.terminal.stderr):
+                try:
+                    pipe.close()
+                except OSError:
+                    pass
+
+    def screenshot(self):
+        if not getattr(self, "display", None):
+            return
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        path = os.path.join(ARTIFACTS, self.id().split(".")[-1] + ".png")
+        subprocess.run(["import", "-display", self.display, "-window", "root", path], timeout=20,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        sys.stderr.write("screenshot: %s\n" % path)
+        if self.terminal:
+            sys.stderr.write("--- terminal output ---\n%s\n--- terminal errors ---\n%s\n"
+                             % (self.out.text(), self.err.text()))
+
+    # --- the terminal ----------------------------------------------------------------------------------------
+
+    def start_terminal(self, scenario):
+        environment = dict(os.environ, DISPLAY=self.display, QT_LOGGING_RULES="tarifix.messages.info=true",
+                           **self.folders)
+        environment.pop("QT_QPA_PLATFORM", None)
+        environment.pop("WAYLAND_DISPLAY", None)
+        self.terminal = subprocess.Popen([TERMINAL, "--tool", TOOL, scenario], stdin=subprocess.PIPE,
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment,
+                                         start_new_session=True)
+        self.started.append(self.terminal)
+        self.out = Stream(self.terminal.stdout)
+        self.err = Stream(self.terminal.stderr)
+        self.out.wait_for(r"Last command: ", "the terminal's welcome")
+
+    def type_line(self, line):
+        self.terminal.stdin.write((line + "\n").encode())
+        self.terminal.stdin.flush()
+
+    def start_tool(self):
+        self.type_line("!tarifix")
+        self.tool_pid = int(self.out.wait_for(r"Tarifix started \(process (\d+)\)").group(1))
+
+    def tool_ended(self):
+        """The terminal's line on how the tool ended: the exit status, or None when it crashed."""
+        match = self.out.wait_for(r"Tarifix (ended with exit status (\d+)|crashed|was ended from the terminal)\.",
+                                  "the end of Tarifix")
+        self.tool_pid = None
+        return int(match.group(2)) if match.group(2) is not None else None
+
+    def stored_fares(self):
+        self.type_line("!fares")
+        return json.loads(self.out.wait_for(r"STORED FARES (\[.*\])\n").group(1))
+
+    def message(self, title):
+        """Waits for the tool to log a message with this title; returns its text."""
+        match = self.err.wait_for(r"message %s \|(?: code (\d+) \|)? (.*)" % re.escape(title), "message " + title)
+        return match.group(2)
+
+    # --- the windows -----------------------------------------------------------------------------------------
+
+    def xdotool(self, *arguments):
+        result = subprocess.run(["xdotool"] + [str(a) for a in arguments], env=dict(os.environ, DISPLAY=self.display),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=WAIT, text=True)
+        return result.stdout.strip() if result.returncode == 0 else None
+
+    def windows(self, title):
+        found = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % re.escape(title))
+        return [int(w) for w in found.split()] if found else []
+
+    def size(self, window):
+        geometry = self.xdotool("getwindowgeometry", "--shell", window) or ""
+        values = dict(line.split("=", 1) for line in geometry.splitlines() if "=" in line)
+        return int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
+
+    def window(self, title, wide=None, besides=()):
+        """A visible window with this title; `wide` tells the fare update form (True) from the price line dialog."""
+
+        def find():
+            for window in self.windows(title):
+                if window in besides:
+                    continue
+                width, _ = self.size(window)
+                if width and (wide is None or (width > 400) == wide):
+                    return window
+            return None
+
+        window = poll(find, "the window \"%s\"" % title)
+        self.xdotool("windowfocus", "--sync", window)
+        return window
+
+    def gone(self, window):
+        def closed():
+            visible = self.xdotool("search", "--onlyvisible", "--name", ".*") or ""
+            return str(window) not in visible.split()
+
+        poll(closed, "window %s to close" % window)
+
+    def keys(self, window, *keys):
+        self.xdotool("windowfocus", "--sync", window)
+        for key in keys:
+            self.xdotool("key", "--delay", 30, key)
+
+    def type_text(self, window, text):
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("type", "--delay", 30, text)
+
+    def click_row(self, window, row):
+        """Clicks row `row` (from 1) of the fare update form's segment list."""
+        left, top, row_height = 120 // TWIPS_PER_PIXEL, 360 // TWIPS_PER_PIXEL, 225 // TWIPS_PER_PIXEL
+        self.xdotool("mousemove", "--window", window, left + 60, top + 2 + (row - 1) * row_height + row_height // 2,
+                     "click", 1)
+
+    def wait_for_exit(self, pid):
+        """The exit status of the tool, once an orphan of ours (the terminal has gone)."""
+
+        def reaped():
+            try:
+                done, status = os.waitpid(pid, os.WNOHANG)
+            except ChildProcessError:
+                return ("gone",)
+            return (done, status) if done == pid else None
+
+        result = poll(reaped, "Tarifix (process %d) to end" % pid)
+        self.assertNotEqual(result[0], "gone", "Tarifix was not ours to wait for")
+        self.tool_pid = None
+        return os.waitstatus_to_exitcode(result[1])
+
+
+class EndToEnd(AgentTest):
+
+    def test_single_fare_corrected_and_stored(self):
+        """FXP single fare: the agent corrects two segments' fare basis and baggage; OK stores what was typed."""
+        self.start_terminal("sample")
+        self.start_tool()
+        form = self.window("Tarifix", wide=True)
+        # Row 1 is selected at load: its fare basis by its access key, its baggage by Tab from the dates.
+        self.keys(form, "alt+f")
+        self.type_text(form, "mpx1no")
+        self.keys(form, "Tab", "Tab", "Tab", "Tab")
+        self.type_text(form, "2pc")
+        self.click_row(form, 3)
+        self.keys(form, "alt+f")
+        self.type_text(form, "MV7X")
+        self.keys(form, "alt+b")
+        self.type_text(form, "20")
+        self.keys(form, "Return")
+
+        self.assertEqual(self.tool_ended(), 0)
+        fares = self.stored_fares()
+        self.assertEqual(len(fares), 1, fares)
+        fare = fares[0]
+        self.assertEqual((fare["fare"], fare["fareIdentifier"], fare["passengers"], fare["segments"]),
+                         ("NOK4500", "F", "1-2", "3-5"))
+        self.assertEqual(fare["taxes"], ["284YQ", "173GB", "81UB", "92NO"])
+        self.assertEqual(fare["fareCalc"], "OSL SK X/CPH SK LON M253.16BA OSL M253.16NUC506.32END ROE8.887530")
+        self.assertEqual([(l["flight"], l["fareBasis"], l["baggage"], l["nvb"], l["nva"], l["transfer"])
+                          for l in fare["lines"]],
+                         [("SK1462", "MPX1NO", "2PC", "12MAR", "12MAR", False),
+                          ("SK 501", "MPRONO", "1PC", "12MAR", "12MAR", True),
+                          ("BA 766", "MV7X", "20K", "19MAR", "19MAR", False)])
+        self.assertNotIn("message ", self.err.text())  # no message on the way
+
+    @unittest.skipUnless(os.path.exists(os.path.join(SCENARIOS, CHILD_SCENARIO + ".json")),
+                         "the scenario %s is not bundled in this tree" % CHILD_SCENARIO)
+    def test_price_line_of_a_child(self):
+        """Several fares: price line 2 (a child) is stored for that child only."""
+        self.start_terminal(CHILD_SCENARIO)
+        self.start_tool()
+        dialog = self.window("Tarifix", wide=False)
+        self.type_text(dialog, "2")
+        self.keys(dialog, "Return")
+        form = self.window("Tarifix", wide=True)
+        self.keys(form, "alt+o")
+        # The bundled child fare does not add up at its rate of exchange: the fare check asks once, and the agent
+        # stores it anyway (the question is the fare check's business; this run is about the passengers).
+        asked = poll(lambda: "question Tarifix fare check |" in self.err.text()
+                     or "Tarifix ended" in self.out.text(), "the fare check's question or the end of Tarifix")
+        if asked and "question Tarifix fare check |" in self.err.text():
+            self.keys(self.window("Tarifix fare check"), "alt+s")
+        self.assertEqual(self.tool_ended(), 0)
+        fares = self.stored_fares()
+        self.assertEqual(len(fares), 1, fares)
+        with open(os.path.join(SCENARIOS, CHILD_SCENARIO + ".json")) as scenario:
+            child = json.load(scenario)["priceLines"][1]
+        self.assertEqual(child["passengers"], [2])
+        self.assertEqual(fares[0]["passengers"], "2")
+        self.assertEqual(fares[0]["fare"], child["fare"])
+
+    def test_rejected_update_corrected_and_sent_again(self):
+        """The host rejects command 2 once: "TTI response error"; the agent corrects and presses OK again."""
+        self.start_terminal("sample")
+        self.type_line("!reject 2")
+        self.out.wait_for(r"reject the next TTI command 2 once")
+        self.start_tool()
+        form = self.window("Tarifix", wide=True)
+        self.keys(form, "alt+o")
+        self.assertIn("The TTI command raised an error.", self.message("TTI response error"))
+        box = self.window("TTI response error")
+        self.keys(box, "Return")
+        self.gone(box)
+        # The form is still open with everything entered; the agent corrects the baggage and sends again.
+        self.keys(form, "alt+b")
+        self.type_text(form, "2pc")
+        self.keys(form, "alt+o")
+        self.assertEqual(self.tool_ended(), 0)
+        fares = self.stored_fares()
+        self.assertEqual(len(fares), 1, fares)
+        self.assertEqual(fares[0]["fareCalc"],
+                         "OSL SK X/CPH SK LON M253.16BA OSL M253.16NUC506.32END ROE8.887530")
+        self.assertEqual([l["baggage"] for l in fares[0]["lines"]], ["2PC", "1PC", "1PC"])
+
+    def test_cancel_stores_nothing(self):
+        """Esc on the form, and the close box of the price line dialog: nothing stored, exit status 0."""
+        self.start_terminal("several-fares")
+        self.start_tool()
+        dialog = self.window("Tarifix", wide=False)
+        self.type_text(dialog, "1")
+        self.keys(dialog, "Return")
+        form = self.window("Tarifix", wide=True)
+        self.keys(form, "Escape")
+        self.assertEqual(self.tool_ended(), 0)
+        self.out.wait_for(r"Nothing was stored on the host\.")
+
+        self.start_tool()
+        dialog = self.window("Tarifix", wide=False)
+        X11.close_window(self.display, dialog)
+        self.assertEqual(self.tool_ended(), 0)
+        self.out.wait_for(r"Nothing was stored on the host\.")
+        self.assertEqual(self.stored_fares(), [])
+        self.assertNotIn("message ", self.err.text())
+
+    def test_terminal_ends_while_the_form_is_open(self):
+        """The terminal goes away under the open form; OK then tells the agent at once, and the tool ends."""
+        self.start_terminal("sample")
+        self.start_tool()
+        tool = self.tool_pid
+        form = self.window("Tarifix", wide=True)
+        self.terminal.send_signal(signal.SIGTERM)  # the terminal alone, not its group
+        self.terminal.wait(timeout=WAIT)
+        self.keys(form, "alt+o")
+        asked = time.monotonic()
+        text = self.message("Tarifix")
+        self.assertLess(time.monotonic() - asked, 10 + 5, "the message came after the link's bound")
+        self.assertIn("The terminal closed the link", text)
+        self.assertIn("The script will terminate.", text)
+        box = self.window("Tarifix", besides=(form,))
+        self.keys(box, "Return")
+        self.assertEqual(self.wait_for_exit(tool), 0)
+
+
+if __name__ == "__main__":
+    program = unittest.main(exit=False)
+    result = program.result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # Every test skipped: say so to ctest (SKIP_RETURN_CODE) instead of passing.
+    sys.exit(77 if result.testsRun and len(result.skipped) == result.testsRun else 0)
