@@ -47,10 +47,13 @@ bool keepsLines(const QByteArray &before, const QByteArray &after) {
     }
     if (now.size() < old.size() || now.size() > old.size() + 3)
         return false;
+    // The last old line, which had no line end, may have been given the file's own: its CR then follows it.
+    const auto same = [&](qsizetype i, qsizetype j) {
+        return now.at(j) == old.at(i) || (i + 1 == old.size() && now.at(j) == old.at(i) + '\r');
+    };
     qsizetype j = 0;
     for (qsizetype i = 0; i < old.size(); ++i) {
-        // The last old line may have been given its line end: it then stands whole in the new file.
-        while (j < now.size() && now.at(j) != old.at(i))
+        while (j < now.size() && !same(i, j))
             ++j;
         if (j == now.size())
             return false;
