@@ -38,12 +38,6 @@ bool flagOf(const ResultBag &bag, const QString &key) {
     return std::get<bool>(item->Value());
 }
 
-QString withoutTrailingBlanks(QString text) {
-    while (text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
-    return text;
-}
-
 // The fare quote of a price line reads back as the scenario gave it.
 void checkFareQuote(const QString &display, const PriceLine &line, const QString &where) {
     Fuzz::SilentPresenter presenter;
@@ -58,7 +52,7 @@ void checkFareQuote(const QString &display, const PriceLine &line, const QString
     same(QStringLiteral("strKeyFare"), line.fare);
     same(QStringLiteral("strKeyEquivFare"), line.equivalent);
     same(QStringLiteral("strKeyFareIndicator"), line.fareIdentifier);
-    same(QStringLiteral("strKeyFareCalc"), withoutTrailingBlanks(line.fareCalc));
+    same(QStringLiteral("strKeyFareCalc"), line.fareCalc);
     same(QStringLiteral("strKeyOrigin"), line.fareSegments.first().from);
 
     QStringList taxes;
@@ -130,13 +124,24 @@ void checkBooking(const Scenario &scenario, HostTerminal &terminal) {
     }
 }
 
+// The host's answer through the link, which joins its pages; the same host without pages gives the same display.
+QString send(HostTerminal &terminal, SimulatedHost &unpaged, const QString &command) {
+    const QString joined = terminal.SendCommand(command);
+    const QString whole = unpaged.send(command);
+    FUZZ_CHECK(joined == whole, QStringLiteral("the pages joined:\n%1\nthe display:\n%2").arg(joined, whole));
+    return joined;
+}
+
 void checkPricing(const Scenario &scenario, SimulatedHost &host, HostTerminal &terminal) {
     const QString command = scenario.lastCommand.toUpper();
     if (!command.startsWith(QLatin1String("FXP")) && !command.startsWith(QLatin1String("FXX")))
         return;
+    Scenario withoutPages = scenario;
+    withoutPages.pageLines = 0;
+    SimulatedHost unpaged(withoutPages);
     Fuzz::SilentPresenter presenter;
     ScriptServices services(presenter);
-    const QString display = terminal.SendCommand(command);
+    const QString display = send(terminal, unpaged, command);
     const ResultBag bag = PricingDisplayParser(services).Parse(display, ResultBag());
     if (flagOf(bag, QStringLiteral("blnKeyErrorDisplay"))) {
         const QString words = services.ErrorText();
@@ -157,7 +162,7 @@ void checkPricing(const Scenario &scenario, SimulatedHost &host, HostTerminal &t
                QStringLiteral("the pricing is not read\n") + display);
     const QList<SimulatedHost::PricedLine> lines = *priced;
     for (qsizetype n = 1; n <= lines.size(); ++n) {
-        const QString quote = terminal.SendCommand(QStringLiteral("FQQ%1").arg(n));
+        const QString quote = send(terminal, unpaged, QStringLiteral("FQQ%1").arg(n));
         checkFareQuote(quote, scenario.priceLines.at(lines.at(n - 1).index), QStringLiteral("FQQ%1").arg(n));
     }
 }
