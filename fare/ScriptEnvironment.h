@@ -8,12 +8,15 @@ class HelpPresenter;
 class HostLink;
 class MessagePresenter;
 class ProgramEnd;
+class QuestionPresenter;
 
 // Everything the script needs from outside, handed in once by whoever starts it: the application or a test.
 struct ScriptEnvironment {
     MessagePresenter *messages = nullptr;
     HelpPresenter *help = nullptr;
     ProgramEnd *programEnd = nullptr;
+    // Asks before a fare that does not add up is stored; without one, OK stores without asking.
+    QuestionPresenter *questions = nullptr;
     // Opens the link to the terminal; called once, when Main creates the terminal object.
     std::function<std::unique_ptr<HostLink>()> openLink;
     // The folder of the running program, where CityCodes.ini lives.

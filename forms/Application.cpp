@@ -4,6 +4,7 @@
 #include "fare/Common.h"
 #include "forms/HelpWindow.h"
 #include "forms/MessageBoxPresenter.h"
+#include "forms/QuestionBoxPresenter.h"
 #include "forms/Twips.h"
 #include "forms/WidgetFormHost.h"
 #include "hostlib/HostLink.h"
@@ -29,11 +30,13 @@ int runTarifix(int argc, char *argv[], std::function<std::unique_ptr<HostLink>()
     MessageBoxPresenter messages;
     HelpWindowPresenter help;
     ApplicationEnd programEnd;
+    QuestionBoxPresenter questions;
 
     ScriptEnvironment environment;
     environment.messages = &messages;
     environment.help = &help;
     environment.programEnd = &programEnd;
+    environment.questions = &questions;
     environment.openLink = std::move(openLink);
     environment.programFolder = QCoreApplication::applicationDirPath();
     environment.screenHeightTwips = Twips::screenHeight();

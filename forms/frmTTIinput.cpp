@@ -4,12 +4,15 @@
 #include "fare/Common.h"
 #include "fare/CommonConstants.h"
 #include "fare/ErrorConstants.h"
+#include "fare/FareCheck.h"
 #include "fare/FieldValidators.h"
 #include "fare/SegmentList.h"
+#include "forms/FareCheckMarks.h"
 #include "forms/KeystrokeFilter.h"
 #include "forms/Twips.h"
 #include "hostlib/BookingReader.h"
 #include "hostlib/MessagePresenter.h"
+#include "hostlib/QuestionPresenter.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -32,6 +35,7 @@ namespace {
 
 const QString kListHelp = QStringLiteral("Select segment to edit. Mandatory");
 const QString kFormName = QStringLiteral("frmTTIinput");
+const QString kFareCheckTitle = QStringLiteral("Tarifix fare check");
 
 // Largest fare basis that leaves room for a ticket designator.
 constexpr int kFareBasisWithTicketDes = 8;
@@ -100,6 +104,7 @@ frmTTIinput::frmTTIinput(Common &common, MainModule &driver, FormHost &forms, QW
     setObjectName(kFormName);
     setClientSizeTwips(8535, 4575);
     createControls();
+    createFareCheck();
     applyTabOrder();
     connectHandlers();
     centreOnScreen();
@@ -537,6 +542,7 @@ void frmTTIinput::Form_Load() {
         setBoxColour(FareBox::SegRel, grey);
         setBoxColour(FareBox::PassRel, grey);
         blnLoading = false;
+        RunFareCheck();
     });
 }
 
@@ -576,6 +582,7 @@ void frmTTIinput::rewriteRow(int row) {
     if (!item)
         throw std::out_of_range("list row outside the segment list");
     item->setText(FormatSegmentRow(row));
+    RunFareCheck();
 }
 
 void frmTTIinput::LoadFareFields() {
@@ -624,6 +631,7 @@ void frmTTIinput::LoadSegmentFields(int row) {
         const bool several = selectedRowCount() > 1;
         m_common.MarkMandatory(*this, FareBox::FareBasis, several);
         m_common.MarkMandatory(*this, FareBox::BG, several);
+        RunFareCheck();
     });
 }
 
@@ -790,6 +798,8 @@ void frmTTIinput::cmdOK_Click() {
                 m_common.environment().messages->showMessageBox(CommonConstants::strFormErrorTitle, message);
                 return;
             }
+            if (!ConfirmFareCheck())
+                return; // back to the form, everything as typed
             ApplySegmentFields();
 
             const std::array<QPushButton *, 4> buttons = {cmdOK, cmdApply, cmdCancel, cmdReset};
@@ -807,6 +817,41 @@ void frmTTIinput::cmdOK_Click() {
                 buttons[i]->setEnabled(enabled[i]);
         });
     });
+}
+
+// --- fare check -------------------------------------------------------------------------------------------------
+
+void frmTTIinput::createFareCheck() {
+    m_fareCheck = new FareCheckMarks(
+        staTTIinput, lstSegList, [this](FareBox which) { return box(which); },
+        [this](int segment) { return int(m_common.fare.colSegments.indexOf(qint16(segment))) + 1; }, this);
+    connect(m_fareCheck, &FareCheckMarks::listRequested, this, &frmTTIinput::cmdFareCheck_Click);
+    for (QLineEdit *checked : {txtFare, txtEquiv, txtTaxes, txtFareCalc, txtNVB, txtNVA})
+        connect(checked, &QLineEdit::textChanged, this, [this] { runHandler([&] { RunFareCheck(); }); });
+}
+
+void frmTTIinput::RunFareCheck() {
+    if (blnLoading)
+        return;
+    const FareRecord &fare = m_common.fare;
+    m_fareCheck->show(FareCheck::check(FareCheck::inputOf(*this, fare)), FareCheck::editedSegment(fare));
+}
+
+void frmTTIinput::cmdFareCheck_Click() {
+    runHandler([&] { m_common.environment().messages->showMessageBox(kFareCheckTitle, m_fareCheck->listText()); });
+}
+
+bool frmTTIinput::ConfirmFareCheck() {
+    QuestionPresenter *questions = m_common.environment().questions;
+    const QList<FareCheck::Finding> findings = FareCheck::check(FareCheck::inputOf(*this, m_common.fare));
+    if (findings.isEmpty() || !questions)
+        return true;
+    QStringList lines;
+    for (const FareCheck::Finding &finding : findings)
+        lines.append(QStringLiteral("- ") + finding.text);
+    const QString text =
+        QStringLiteral("The fare does not add up:\n\n%1\n\nStore it anyway?").arg(lines.join(QLatin1Char('\n')));
+    return questions->askToProceed(kFareCheckTitle, text, QStringLiteral("&Store anyway"), QStringLiteral("&Go back"));
 }
 
 // --- FareUpdateView -----------------------------------------------------------------------------------------------

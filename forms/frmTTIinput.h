@@ -13,6 +13,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QStatusBar;
+class FareCheckMarks;
 
 // The fare update form: the priced fare, its segments, and OK to store the corrected fare on the host.
 //
@@ -71,6 +72,13 @@ private:
     void txtFareBasis_Change();
     void Form_KeyUp(QKeyEvent *event);
 
+    // The fare check: marks while the agent edits, the list on request, the question on OK.
+    void createFareCheck();
+    void RunFareCheck();
+    void cmdFareCheck_Click();
+    // False when the fare does not add up and the agent chose to go back.
+    bool ConfirmFareCheck();
+
     // Helpers.
     template <class Body> void runHandler(Body &&body);
     void rethrowNestedFailure();
@@ -116,6 +124,7 @@ private:
     QPushButton *cmdCancel = nullptr;
     QPushButton *cmdReset = nullptr;
     QStatusBar *staTTIinput = nullptr;
+    FareCheckMarks *m_fareCheck = nullptr;
 
     // Members of the form.
     bool blnLoading = false;

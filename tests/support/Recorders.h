@@ -2,6 +2,7 @@
 
 #include "fare/FormHost.h"
 #include "hostlib/MessagePresenter.h"
+#include "hostlib/QuestionPresenter.h"
 
 #include <QList>
 #include <QString>
@@ -36,4 +37,29 @@ class RecordingProgramEnd : public ProgramEnd {
 public:
     void endProgram() override { ++count; }
     int count = 0;
+};
+
+// Records every question and answers with `answer`, set ahead of time. It proceeds unless told otherwise, so that
+// a test that does not look at the questions runs as it would without them. `onAsk` runs while the question is
+// "open".
+class RecordingQuestions : public QuestionPresenter {
+public:
+    struct Asked {
+        QString title;
+        QString text;
+        QString proceed;
+        QString goBack;
+    };
+
+    bool askToProceed(const QString &title, const QString &text, const QString &proceed,
+                      const QString &goBack) override {
+        asked.append({title, text, proceed, goBack});
+        if (onAsk)
+            onAsk(asked.last());
+        return answer;
+    }
+
+    QList<Asked> asked;
+    bool answer = true;
+    std::function<void(const Asked &)> onAsk;
 };

@@ -5,6 +5,7 @@ ScriptEnvironment ScriptFixture::environment() {
     env.messages = &messages;
     env.help = &help;
     env.programEnd = &programEnd;
+    env.questions = &questions;
     env.programFolder = folder.path();
     if (openLink) {
         env.openLink = openLink;

@@ -13,6 +13,7 @@ struct ScriptFixture {
     RecordingPresenter messages;
     RecordingHelp help;
     RecordingProgramEnd programEnd;
+    RecordingQuestions questions;
     std::shared_ptr<ScriptedLink::Script> script = std::make_shared<ScriptedLink::Script>();
     QTemporaryDir folder;
     // Replaces the scripted link when set (for example by a link to the simulated host).

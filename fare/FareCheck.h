@@ -1,0 +1,54 @@
+#pragma once
+
+#include "fare/FareUpdateView.h"
+
+#include <QList>
+#include <QString>
+
+struct FareRecord;
+
+// The fare's own arithmetic, checked while the agent edits: the fare calculation's components against its total,
+// the total at the rate of exchange against the fare, the XF airport amounts against the XF tax, the currencies,
+// and the NVB/NVA dates against the flight dates. It reads only what it can read without doubt and says nothing
+// about a fare calculation in a form it does not understand. Plain data in, findings out; it never throws and
+// takes time linear in the length of its input.
+namespace FareCheck {
+
+struct Segment {
+    int number = 0; // segment number in the fare record
+    QString route;  // board and off point, "OSL-CPH"; informative only
+    QString date;   // flight date DDMMM; empty for an open segment without a date
+    QString nvb;    // DDMMM or empty
+    QString nva;    // DDMMM or empty
+};
+
+struct Input {
+    QString fare;      // currency and amount, "NOK4500"
+    QString equivFare; // currency and amount, or empty
+    QString taxes;     // the Taxes box: pieces "284YQ" or "NOK284YQ" cut by "/"
+    QString fareCalc;  // the fare calculation line, with the XF breakdown after " XF " when there is one
+    QList<Segment> segments;
+};
+
+struct Finding {
+    QList<FareBox> boxes; // the boxes it concerns
+    int segment = 0;      // segment number for a date finding; 0 for the fare-level findings
+    QString text;         // one sentence for the agent
+};
+
+// The findings for the values, in a fixed order: components, total against the fare, currency, XF, then the
+// dates segment by segment. Empty when everything that can be read adds up.
+QList<Finding> check(const Input &input);
+
+// The form's values: the fare-level boxes and the NVB/NVA boxes of the segment being edited from the view, the
+// other segments (surface sectors left out) from the record.
+Input inputOf(const FareUpdateView &view, const FareRecord &fare);
+
+// The segment whose values the NVB and NVA boxes show: colSegments item intCurrentSeg; 0 when none (no row or
+// several rows selected, or a record that does not hold the row).
+int editedSegment(const FareRecord &fare);
+
+// The rounding unit of fares in a currency the check knows, in millionths; 0 for a currency it does not know.
+qint64 roundingUnit(const QString &currency);
+
+} // namespace FareCheck

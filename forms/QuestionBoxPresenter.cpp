@@ -1,0 +1,31 @@
+#include "forms/QuestionBoxPresenter.h"
+
+#include "forms/HeldKeyGuard.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QPushButton>
+
+// The category under which every message shown to the agent is logged (defined with the message boxes).
+Q_DECLARE_LOGGING_CATEGORY(lcMessages)
+
+bool QuestionBoxPresenter::askToProceed(const QString &title, const QString &text, const QString &proceed,
+                                        const QString &goBack) {
+    qCInfo(lcMessages).noquote() << "question" << title << "|" << text;
+    QMessageBox box(QApplication::activeWindow());
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.addButton(proceed, QMessageBox::AcceptRole);
+    QPushButton *back = box.addButton(goBack, QMessageBox::RejectRole);
+    box.setDefaultButton(back);
+    box.setEscapeButton(back);
+    HeldKeyGuard guard;
+    guard.guard(&box);
+    box.exec();
+    const bool proceeded = box.clickedButton() && box.buttonRole(box.clickedButton()) == QMessageBox::AcceptRole;
+    qCInfo(lcMessages).noquote() << "answer" << title << "|" << (proceeded ? proceed : goBack);
+    return proceeded;
+}

@@ -1,0 +1,497 @@
+#include "fare/Common.h"
+#include "fare/FareCheck.h"
+#include "hostlib/FareQuoteDisplayParser.h"
+#include "hostlib/ResultBag.h"
+#include "hostlib/ScriptServices.h"
+#include "hostsim/HostScreens.h"
+#include "hostsim/Scenario.h"
+#include "tests/support/FakeFareView.h"
+#include "tests/support/ScriptFixture.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+QString boxName(FareBox box) {
+    switch (box) {
+    case FareBox::Fare:
+        return QStringLiteral("Fare");
+    case FareBox::Equiv:
+        return QStringLiteral("Equiv");
+    case FareBox::Taxes:
+        return QStringLiteral("Taxes");
+    case FareBox::FareCalc:
+        return QStringLiteral("FareCalc");
+    case FareBox::NVB:
+        return QStringLiteral("NVB");
+    case FareBox::NVA:
+        return QStringLiteral("NVA");
+    default:
+        return QStringLiteral("other");
+    }
+}
+
+// A finding as "Box+Box" (fare level) or "Box+Box@segment".
+QStringList describe(const QList<FareCheck::Finding> &findings) {
+    QStringList result;
+    for (const FareCheck::Finding &finding : findings) {
+        QStringList boxes;
+        for (const FareBox box : finding.boxes)
+            boxes.append(boxName(box));
+        QString text = boxes.join(QLatin1Char('+'));
+        if (finding.segment > 0)
+            text += QLatin1Char('@') + QString::number(finding.segment);
+        result.append(text);
+    }
+    return result;
+}
+
+QString texts(const QList<FareCheck::Finding> &findings) {
+    QStringList result;
+    for (const FareCheck::Finding &finding : findings)
+        result.append(finding.text);
+    return result.join(QLatin1Char('\n'));
+}
+
+FareCheck::Input fareLevel(const QString &fare, const QString &equiv, const QString &taxes, const QString &calc) {
+    FareCheck::Input input;
+    input.fare = fare;
+    input.equivFare = equiv;
+    input.taxes = taxes;
+    input.fareCalc = calc;
+    return input;
+}
+
+// The record that the extraction makes of a fare-quote display, and the form's boxes as the load fills them.
+struct Extracted {
+    bool ok = false;
+    FareRecord record;
+    FakeFareView view;
+};
+
+Extracted extract(const QString &display) {
+    Extracted result;
+    ScriptFixture fixture;
+    Common &common = fixture.startWithHostObjects();
+    FareQuoteDisplayParser parser(*common.objServices);
+    const ResultBag bag = parser.Parse(display, ResultBag());
+    try {
+        common.ExtractFareRecord(bag);
+    } catch (...) {
+        return result;
+    }
+    result.ok = true;
+    result.record = common.fare;
+    const FareRecord &fare = result.record;
+    result.view.texts[FareBox::Fare] = fare.strFare;
+    result.view.texts[FareBox::Equiv] = fare.strEquivFare;
+    result.view.texts[FareBox::Taxes] = fare.astrTaxes.join(QLatin1Char('/')).mid(1);
+    result.view.texts[FareBox::FareCalc] = fare.strFareCalc;
+    return result;
+}
+
+// The fare-quote displays shown in the host display notes (the blocks that hold a fare calculation).
+QList<QPair<QString, QString>> documentedDisplays() {
+    QList<QPair<QString, QString>> displays;
+    QFile file(qEnvironmentVariable("TARIFIX_SOURCE_DIR") + QStringLiteral("/docs/host-displays.md"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return displays;
+    // Blocks fenced by ``` lines; only the plain ones (no language named) are displays.
+    bool inBlock = false;
+    bool plain = false;
+    QString display;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("```"))) {
+            if (inBlock)
+                display += line + QLatin1Char('\n');
+            continue;
+        }
+        if (inBlock && plain && display.contains(QLatin1String("\nFC  ")))
+            displays.append(
+                {display.section(QLatin1Char('\n'), 0, 0) + QStringLiteral(" #%1").arg(displays.size() + 1), display});
+        plain = !inBlock && line == QLatin1String("```");
+        inBlock = !inBlock;
+        display.clear();
+    }
+    return displays;
+}
+
+} // namespace
+
+class TestFareCheck : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The bundled scenarios' own fares, and the displays of the host display notes, as the extraction fills the
+    // record and the form its boxes: nothing to report.
+    void bundledFaresAddUp_data() {
+        QTest::addColumn<QString>("display");
+        for (const QString &name : Scenario::bundledNames()) {
+            QString error;
+            const std::optional<Scenario> scenario = Scenario::load(name, &error);
+            QVERIFY2(scenario, qPrintable(error));
+            for (int i = 0; i < scenario->priceLines.size(); ++i) {
+                const PriceLine &line = scenario->priceLines.at(i);
+                QTest::addRow("%s line %d", qPrintable(name), i + 1)
+                    << HostScreens::fareQuote(QStringLiteral("FQQ%1").arg(i + 1), i + 1, line, line.passengers);
+            }
+        }
+        const auto documented = documentedDisplays();
+        QVERIFY2(documented.size() >= 5, "the host display notes show their fare-quote displays");
+        for (const auto &[name, display] : documented)
+            QTest::addRow("notes: %s", qPrintable(name)) << display;
+    }
+    void bundledFaresAddUp() {
+        QFETCH(QString, display);
+        Extracted extracted = extract(display);
+        QVERIFY(extracted.ok);
+        extracted.record.colSegments = {1};
+        extracted.record.intCurrentSeg = 1;
+        extracted.view.texts[FareBox::NVB] = extracted.record.astrNVB.value(1);
+        extracted.view.texts[FareBox::NVA] = extracted.record.astrNVA.value(1);
+        const auto findings = FareCheck::check(FareCheck::inputOf(extracted.view, extracted.record));
+        QVERIFY2(findings.isEmpty(), qPrintable(texts(findings)));
+    }
+
+    // Each finding from a one-amount change of a real-looking fare, and fares that still add up.
+    void fareLevelFindings_data() {
+        QTest::addColumn<QString>("fare");
+        QTest::addColumn<QString>("equiv");
+        QTest::addColumn<QString>("taxes");
+        QTest::addColumn<QString>("calc");
+        QTest::addColumn<QStringList>("expected");
+
+        const QString sample = QStringLiteral("OSL SK X/CPH SK LON M253.16BA OSL M253.16NUC506.32END ROE8.887530");
+        const QString xf = QStringLiteral("CHI UA LAX Q6.50 203.00UA CHI Q6.50 196.00USD412.00END ZPORDLAX XF "
+                                          "ORD4.5LAX4.5");
+        const QString usTaxes = QStringLiteral("30.90US/5.60YC/7.00XY/3.96XA/11.20AY/9.00XF");
+        const QString eur = QStringLiteral("OSL LH FRA Y256.00LH OSL Y256.00EUR512.00END");
+        const QString child = QStringLiteral("OSL SK CPH M/CH25 120.38SK OSL M/CH25 120.38NUC240.76END ROE9.003120");
+
+        QTest::newRow("sample adds up") << "NOK4500"
+                                        << ""
+                                        << "284YQ/173GB/81UB/92NO" << sample << QStringList{};
+        QTest::newRow("component changed")
+            << "NOK4500"
+            << ""
+            << "" << QString(sample).replace("M253.16BA", "M263.16BA") << QStringList{"FareCalc"};
+        QTest::newRow("total changed: sum and rate")
+            << "NOK4500"
+            << ""
+            << "" << QString(sample).replace("NUC506.32", "NUC516.32") << QStringList{"FareCalc", "FareCalc+Fare"};
+        QTest::newRow("fare changed") << "NOK4600"
+                                      << ""
+                                      << "" << sample << QStringList{"FareCalc+Fare"};
+        QTest::newRow("fare mistyped by a digit") << "NOK4050"
+                                                  << ""
+                                                  << "" << sample << QStringList{"FareCalc+Fare"};
+        QTest::newRow("rate changed") << "NOK4500"
+                                      << ""
+                                      << "" << QString(sample).replace("ROE8.887530", "ROE9.887530")
+                                      << QStringList{"FareCalc+Fare"};
+        QTest::newRow("within the NOK rounding") << "NOK4490"
+                                                 << ""
+                                                 << "" << sample << QStringList{};
+        QTest::newRow("child discount marks read") << "NOK2170"
+                                                   << ""
+                                                   << "" << child << QStringList{};
+        QTest::newRow("child fare changed") << "NOK2270"
+                                            << ""
+                                            << "" << child << QStringList{"FareCalc+Fare"};
+        QTest::newRow("unknown currency: one unit of the last digit") << "XAA4500"
+                                                                      << ""
+                                                                      << "" << sample << QStringList{};
+        QTest::newRow("unknown currency with decimals") << "XAA4500.00"
+                                                        << ""
+                                                        << "" << sample << QStringList{"FareCalc+Fare"};
+        QTest::newRow("JPY rounds to hundreds") << "JPY45000"
+                                                << ""
+                                                << ""
+                                                << "TYO JL OSA 449.40NUC449.40END ROE100.00" << QStringList{};
+        QTest::newRow("XF and local total add up") << "USD412.00"
+                                                   << "" << usTaxes << xf << QStringList{};
+        QTest::newRow("XF tax changed") << "USD412.00"
+                                        << "" << QString(usTaxes).replace("9.00XF", "9.50XF") << xf
+                                        << QStringList{"Taxes+FareCalc"};
+        QTest::newRow("XF airport amount changed")
+            << "USD412.00"
+            << "" << usTaxes << QString(xf).replace("LAX4.5", "LAX5.5") << QStringList{"Taxes+FareCalc"};
+        QTest::newRow("XF tax with currency code") << "USD412.00"
+                                                   << ""
+                                                   << "USD9.00XF" << xf << QStringList{};
+        QTest::newRow("surcharge changed")
+            << "USD412.00"
+            << "" << usTaxes << QString(xf).replace("Q6.50 196", "Q7.50 196") << QStringList{"FareCalc"};
+        QTest::newRow("local total is not the fare") << "USD402.00"
+                                                     << "" << usTaxes << xf << QStringList{"FareCalc+Fare"};
+        QTest::newRow("fare in EUR, equivalent in NOK") << "EUR512.00"
+                                                        << "NOK5900"
+                                                        << "412YQ" << eur << QStringList{};
+        QTest::newRow("total in the equivalent's currency")
+            << "EUR512.00"
+            << "NOK5900"
+            << "" << QString(eur).replace("EUR512.00END", "NOK512.00END") << QStringList{"FareCalc+Equiv"};
+        QTest::newRow("currency differs") << "NOK512.00"
+                                          << ""
+                                          << "" << eur << QStringList{"FareCalc+Fare"};
+        QTest::newRow("currency differs from fare and equivalent") << "NOK512.00"
+                                                                   << "SEK700"
+                                                                   << "" << eur << QStringList{"FareCalc+Fare"};
+
+        // Fare calculations the check cannot read: nothing to report, whatever the fare.
+        QTest::newRow("side trip") << "NOK9999"
+                                   << ""
+                                   << ""
+                                   << "OSL SK LON 253.16(LON BA MAN 50.00BA LON 50.00)BA OSL 253.16NUC606.32END "
+                                      "ROE8.887530"
+                                   << QStringList{};
+        QTest::newRow("plus-up") << "NOK9999"
+                                 << ""
+                                 << ""
+                                 << "OSL SK LON P OSLMAN 20.00 253.16BA OSL 253.16NUC526.32END ROE8.887530"
+                                 << QStringList{};
+        QTest::newRow("mileage surcharge")
+            << "NOK9999"
+            << ""
+            << ""
+            << "OSL SK LON 10M 253.16BA OSL 253.16NUC506.32END ROE8.887530" << QStringList{};
+        QTest::newRow("stopover charge") << "NOK9999"
+                                         << ""
+                                         << ""
+                                         << "OSL SK LON 1S50.00 253.16BA OSL 253.16NUC556.32END ROE8.887530"
+                                         << QStringList{};
+        QTest::newRow("surface sector") << "NOK9999"
+                                        << ""
+                                        << ""
+                                        << "OSL SK CPH/-STO SK OSL M241.92NUC241.92END ROE8.887530" << QStringList{};
+        QTest::newRow("wrapped line in the rate")
+            << "NOK9999"
+            << ""
+            << ""
+            << "OSL SK LON M253.16BA OSL M253.16NUC506.32END ROE8.8    87530" << QStringList{};
+        QTest::newRow("wrapped line in a component")
+            << "NOK4500"
+            << ""
+            << ""
+            << "OSL SK X/CPH SK LON M253.1    6BA OSL M253.16NUC506.32END ROE8.887530" << QStringList{};
+        QTest::newRow("line break") << "NOK9999"
+                                    << ""
+                                    << ""
+                                    << "OSL SK X/CPH SK LON M253.16BA OSL M253.16NUC506.32END ROE8.8\n    87530"
+                                    << QStringList{};
+        QTest::newRow("two ends") << "NOK9999"
+                                  << ""
+                                  << "" << sample + QStringLiteral(" NUC1.00END") << QStringList{};
+        QTest::newRow("no end") << "NOK9999"
+                                << ""
+                                << ""
+                                << "OSL SK LON M253.16BA OSL M253.16" << QStringList{};
+        QTest::newRow("NUC without a rate") << "NOK9999"
+                                            << ""
+                                            << ""
+                                            << "OSL SK LON M253.16BA OSL M253.16NUC506.32END" << QStringList{};
+        QTest::newRow("two rates") << "NOK9999"
+                                   << ""
+                                   << "" << sample + QStringLiteral(" ROE9.00") << QStringList{};
+        QTest::newRow("mixed decimals") << "NOK9999"
+                                        << ""
+                                        << ""
+                                        << "OSL SK LON M253.2BA OSL M253.16NUC506.32END ROE8.887530" << QStringList{};
+        QTest::newRow("unreadable fare box") << "NOK"
+                                             << ""
+                                             << "" << sample << QStringList{};
+        QTest::newRow("empty") << ""
+                               << ""
+                               << ""
+                               << "" << QStringList{};
+        QTest::newRow("two XF taxes") << "USD412.00"
+                                      << ""
+                                      << "9.50XF/9.50XF" << xf << QStringList{};
+        QTest::newRow("XF without a breakdown") << "USD412.00"
+                                                << ""
+                                                << "9.50XF" << QString(xf).remove(" XF ORD4.5LAX4.5") << QStringList{};
+        QTest::newRow("overlong amount") << "NOK4500"
+                                         << ""
+                                         << ""
+                                         << "OSL SK LON 99999999999999999.00BA OSL 1.00NUC506.32END ROE8.887530"
+                                         << QStringList{};
+    }
+    void fareLevelFindings() {
+        QFETCH(QString, fare);
+        QFETCH(QString, equiv);
+        QFETCH(QString, taxes);
+        QFETCH(QString, calc);
+        QFETCH(QStringList, expected);
+        const auto findings = FareCheck::check(fareLevel(fare, equiv, taxes, calc));
+        QCOMPARE(describe(findings), expected);
+        for (const FareCheck::Finding &finding : findings)
+            QVERIFY(finding.text.endsWith(QLatin1Char('.')) && finding.text.size() < 200);
+    }
+
+    // The sentences the agent reads.
+    void findingTexts_data() {
+        QTest::addColumn<QString>("fare");
+        QTest::addColumn<QString>("taxes");
+        QTest::addColumn<QString>("calc");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("components") << "NOK4500"
+                                    << ""
+                                    << "OSL SK LON M263.16BA OSL M253.16NUC506.32END"
+                                    << "The fare components and surcharges of the fare calculation add up to 516.32, "
+                                       "not to its total NUC 506.32.";
+        QTest::newRow("rate") << "NOK4600"
+                              << ""
+                              << "OSL SK LON M253.16BA OSL M253.16NUC506.32END ROE8.887530"
+                              << "NUC 506.32 at the rate of exchange 8.887530 gives NOK 4499.93, not the fare NOK "
+                                 "4600.";
+        QTest::newRow("xf") << "USD412.00"
+                            << "9.50XF"
+                            << "CHI UA LAX 412.00USD412.00END XF ORD4.5LAX4.5"
+                            << "The airport amounts of the XF breakdown add up to 9.00, not to the XF tax 9.50.";
+        QTest::newRow("currency") << "NOK512"
+                                  << ""
+                                  << "OSL LH FRA 512.00EUR512.00END"
+                                  << "The fare calculation ends in EUR, but the fare is in NOK.";
+    }
+    void findingTexts() {
+        QFETCH(QString, fare);
+        QFETCH(QString, taxes);
+        QFETCH(QString, calc);
+        QFETCH(QString, text);
+        const auto findings = FareCheck::check(fareLevel(fare, QString(), taxes, calc));
+        QCOMPARE(findings.size(), 1);
+        QCOMPARE(findings.first().text, text);
+    }
+
+    // NVB and NVA against the flight date and each other; dates without a year read nearest to the flight date.
+    void dateFindings_data() {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("nvb");
+        QTest::addColumn<QString>("nva");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("all on the flight date") << "12MAR"
+                                                << "12MAR"
+                                                << "12MAR" << QStringList{};
+        QTest::newRow("empty dates") << "12MAR"
+                                     << ""
+                                     << "" << QStringList{};
+        QTest::newRow("a window round the flight") << "12MAR"
+                                                   << "10MAR"
+                                                   << "14MAR" << QStringList{};
+        QTest::newRow("NVB after the flight") << "12MAR"
+                                              << "13MAR"
+                                              << "" << QStringList{"NVB@2"};
+        QTest::newRow("NVA before the flight") << "12MAR"
+                                               << ""
+                                               << "11MAR" << QStringList{"NVA@2"};
+        QTest::newRow("both wrong, NVA before NVB") << "12MAR"
+                                                    << "20MAR"
+                                                    << "01MAR" << QStringList{"NVB@2", "NVA@2", "NVA+NVB@2"};
+        QTest::newRow("NVB in the next year") << "30DEC"
+                                              << "02JAN"
+                                              << "" << QStringList{"NVB@2"};
+        QTest::newRow("NVB in the previous year") << "02JAN"
+                                                  << "30DEC"
+                                                  << "" << QStringList{};
+        QTest::newRow("NVA in the next year") << "30DEC"
+                                              << ""
+                                              << "02JAN" << QStringList{};
+        QTest::newRow("NVA in the previous year") << "02JAN"
+                                                  << ""
+                                                  << "30DEC" << QStringList{"NVA@2"};
+        QTest::newRow("leap day before the flight") << "01MAR"
+                                                    << "29FEB"
+                                                    << "" << QStringList{};
+        QTest::newRow("leap day after the flight") << "28FEB"
+                                                   << "29FEB"
+                                                   << "" << QStringList{"NVB@2"};
+        QTest::newRow("flight on a leap day") << "29FEB"
+                                              << "28FEB"
+                                              << "01MAR" << QStringList{};
+        QTest::newRow("open segment: NVA before NVB") << ""
+                                                      << "12MAR"
+                                                      << "10MAR" << QStringList{"NVA+NVB@2"};
+        QTest::newRow("open segment across the year") << ""
+                                                      << "20DEC"
+                                                      << "10JAN" << QStringList{};
+        QTest::newRow("unreadable dates say nothing") << "12MAR"
+                                                      << "32MAR"
+                                                      << "1MAR" << QStringList{};
+        QTest::newRow("lower case says nothing") << "12MAR"
+                                                 << "13mar"
+                                                 << "" << QStringList{};
+    }
+    void dateFindings() {
+        QFETCH(QString, date);
+        QFETCH(QString, nvb);
+        QFETCH(QString, nva);
+        QFETCH(QStringList, expected);
+        FareCheck::Input input;
+        input.segments = {
+            {1, QStringLiteral("OSL-CPH"), QStringLiteral("12MAR"), QStringLiteral("12MAR"), QStringLiteral("12MAR")},
+            {2, QStringLiteral("CPH-LON"), date, nvb, nva}};
+        const auto findings = FareCheck::check(input);
+        QCOMPARE(describe(findings), expected);
+        if (!findings.isEmpty())
+            QVERIFY(findings.first().text.startsWith(QLatin1String("Segment 2 CPH-LON: ")));
+    }
+
+    // The form's values: fare-level boxes, the edited segment's dates from its boxes, surface sectors left out.
+    void inputOfTheForm() {
+        FareRecord record;
+        record.strOrigin = QStringLiteral("OSL");
+        record.astrAirline = {QString(), "SK", QString(), "SK"};
+        record.astrDestination = {QString(), "CPH", "STO", "OSL"};
+        record.astrDate = {QString(), "22MAY", QString(), "24MAY"};
+        record.astrNVB = {QString(), "22MAY", QString(), "24MAY"};
+        record.astrNVA = {QString(), "22MAY", QString(), "24MAY"};
+        record.ablnSurface = {false, false, true, false};
+        record.colSegments = {1, 3};
+        record.intCurrentSeg = 2;
+        FakeFareView view;
+        view.texts[FareBox::Fare] = QStringLiteral("NOK2150");
+        view.texts[FareBox::FareCalc] = QStringLiteral("OSL SK CPH");
+        view.texts[FareBox::NVB] = QStringLiteral("25MAY");
+        view.texts[FareBox::NVA] = QStringLiteral("24MAY");
+
+        QCOMPARE(FareCheck::editedSegment(record), 3);
+        const FareCheck::Input input = FareCheck::inputOf(view, record);
+        QCOMPARE(input.fare, QStringLiteral("NOK2150"));
+        QCOMPARE(input.fareCalc, QStringLiteral("OSL SK CPH"));
+        QCOMPARE(input.segments.size(), 2);
+        QCOMPARE(input.segments.at(0).route, QStringLiteral("OSL-CPH"));
+        QCOMPARE(input.segments.at(0).nvb, QStringLiteral("22MAY"));
+        QCOMPARE(input.segments.at(1).number, 3);
+        QCOMPARE(input.segments.at(1).route, QStringLiteral("STO-OSL"));
+        QCOMPARE(input.segments.at(1).nvb, QStringLiteral("25MAY"));
+        QCOMPARE(describe(FareCheck::check(input)), (QStringList{"NVB@3", "NVA+NVB@3"}));
+
+        record.intCurrentSeg = 0; // several rows selected: the boxes are not the segment's
+        QCOMPARE(FareCheck::inputOf(view, record).segments.at(1).nvb, QStringLiteral("24MAY"));
+        record.intCurrentSeg = 5; // a row the list does not hold
+        QCOMPARE(FareCheck::editedSegment(record), 0);
+        QVERIFY(FareCheck::inputOf(view, FareRecord()).segments.isEmpty());
+    }
+
+    // Hostile text: long runs of what looks like amounts, cities and breakdowns never crash and never report
+    // anything they cannot read.
+    void hostileText_data() {
+        QTest::addColumn<QString>("calc");
+        QTest::newRow("long breakdown") << QStringLiteral("XF ") + QStringLiteral("ORD9999999999.99").repeated(5000);
+        QTest::newRow("many totals") << QStringLiteral("NUC1.00END ").repeated(5000);
+        QTest::newRow("digits") << QString(100000, QLatin1Char('9'));
+        QTest::newRow("blanks") << QString(100000, QLatin1Char(' '));
+        QTest::newRow("many components") << QStringLiteral("999999999999.99 ").repeated(20000) +
+                                                QStringLiteral("NUC1.00END ROE1");
+    }
+    void hostileText() {
+        QFETCH(QString, calc);
+        const auto findings = FareCheck::check(fareLevel(QStringLiteral("NOK1"), QString(), "1XF", calc));
+        for (const FareCheck::Finding &finding : findings)
+            QVERIFY(finding.text.size() < 200);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFareCheck)
+#include "tst_farecheck.moc"

@@ -1,0 +1,202 @@
+#include "forms/FareCheckMarks.h"
+#include "tests/forms/FareUpdateFormHarness.h"
+
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+const QString kFareCheckTitle = QStringLiteral("Tarifix fare check");
+const QString kRateFinding =
+    QStringLiteral("NUC 506.32 at the rate of exchange 8.887530 gives NOK 4499.93, not the fare NOK 4600.");
+
+bool marked(const QWidget *box) {
+    return box->palette().color(QPalette::Active, QPalette::Text) == FareCheckMarks::markColour();
+}
+} // namespace
+
+class TestFrmTTIinputFareCheck : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FareUpdateHarness> run;
+
+    QLineEdit *box(const char *name) const { return run->box(name); }
+    QToolButton *area() const { return run->control<QToolButton>("staFareCheck"); }
+    RecordingQuestions &questions() const { return run->fixture->questions; }
+    QList<RecordingPresenter::Shown> &shown() const { return run->fixture->messages.shown; }
+    void clickOK() { QTest::mouseClick(run->button("cmdOK"), Qt::LeftButton); }
+
+    // Every control's place and every box's background, to show that marking moves and recolours nothing.
+    QStringList layout() const {
+        QStringList result;
+        for (const QWidget *widget : run->form()->findChildren<QWidget *>()) {
+            if (widget->objectName().isEmpty() || widget == area())
+                continue;
+            QString line = widget->objectName() + QLatin1Char(' ');
+            const QRect r = widget->geometry();
+            line += QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            if (qobject_cast<const QLineEdit *>(widget))
+                line += QLatin1Char(' ') + widget->palette().color(QPalette::Active, QPalette::Base).name();
+            result.append(line);
+        }
+        result.sort();
+        return result;
+    }
+
+private slots:
+    void init() {
+        run = std::make_unique<FareUpdateHarness>();
+        run->startOnHost(FareUpdateHarness::scenario(QStringLiteral("sample")));
+        QVERIFY(run->form());
+    }
+    void cleanup() {
+        run->finish();
+        run.reset();
+    }
+
+    // The priced fare adds up: nothing is marked, and OK stores at once, without a question, as it always did.
+    void noFindingsNoQuestion() {
+        QVERIFY(area()->isHidden());
+        for (const char *name : {"txtFare", "txtEquiv", "txtTaxes", "txtFareCalc", "txtNVB", "txtNVA"})
+            QVERIFY2(!marked(box(name)) && box(name)->toolTip().isEmpty(), name);
+        clickOK();
+        QVERIFY(questions().asked.isEmpty());
+        QVERIFY(shown().isEmpty());
+        QCOMPARE(run->ttiCommands().size(), 3);
+        QVERIFY(run->ended());
+    }
+
+    // A changed fare is marked while the agent types, without moving or recolouring any control; putting the
+    // amount back takes the mark away.
+    void marksFollowTheEdits() {
+        const QStringList before = layout();
+        const QColor ownText = box("txtFare")->palette().color(QPalette::Active, QPalette::Text);
+        run->typeOver(box("txtFare"), QStringLiteral("nok4600"));
+
+        QVERIFY(marked(box("txtFare")));
+        QVERIFY(marked(box("txtFareCalc")));
+        QVERIFY(!marked(box("txtTaxes")));
+        QCOMPARE(box("txtFare")->toolTip(), kRateFinding);
+        QVERIFY(area()->isVisible());
+        QCOMPARE(area()->text(), QStringLiteral("Fare chec&k: 1 finding"));
+        QCOMPARE(area()->toolTip(), kRateFinding);
+        QCOMPARE(layout(), before);
+        // The field help text stays in the status bar beside the findings.
+        QCOMPARE(run->form()->statusText().left(30), QStringLiteral("Should contain currency code a"));
+
+        run->typeOver(box("txtFare"), QStringLiteral("nok4500"));
+        QVERIFY(!marked(box("txtFare")));
+        QCOMPARE(box("txtFare")->palette().color(QPalette::Active, QPalette::Text), ownText);
+        QVERIFY(box("txtFare")->toolTip().isEmpty());
+        QVERIFY(area()->isHidden());
+        QCOMPARE(layout(), before);
+    }
+
+    // The findings are one click or one key away, in a message of their own.
+    void listOnClickOrKey_data() {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("click") << false;
+        QTest::newRow("Alt+K") << true;
+    }
+    void listOnClickOrKey() {
+        QFETCH(bool, byKey);
+        run->typeOver(box("txtFare"), QStringLiteral("nok4600"));
+        run->typeOver(box("txtTaxes"), QStringLiteral("284yq/173gb/81ub/92no/9.50xf"));
+        run->typeOver(box("txtFareCalc"), run->fare().strFareCalc + QStringLiteral(" XF OSL4.5"));
+        QCOMPARE(area()->text(), QStringLiteral("Fare chec&k: 2 findings"));
+        if (byKey)
+            QTest::keyClick(box("txtFareCalc"), Qt::Key_K, Qt::AltModifier);
+        else
+            QTest::mouseClick(area(), Qt::LeftButton);
+        QTRY_COMPARE(shown().size(), 1); // a key clicks the area as an animation: it is released a moment later
+        QCOMPARE(shown().first().title, kFareCheckTitle);
+        QCOMPARE(
+            shown().first().text,
+            kRateFinding +
+                QStringLiteral("\nThe airport amounts of the XF breakdown add up to 4.50, not to the XF tax 9.50."));
+        QVERIFY(!run->ended());
+    }
+
+    // A date finding marks the NVB box while its segment is in the boxes, and the segment's list row always.
+    void dateFindingMarksTheSegment() {
+        run->typeOver(box("txtNVA"), QStringLiteral("20mar"));
+        run->typeOver(box("txtNVB"), QStringLiteral("13mar"));
+        QVERIFY(marked(box("txtNVB")));
+        QVERIFY(!marked(box("txtNVA")));
+        QCOMPARE(box("txtNVB")->toolTip(),
+                 QStringLiteral("Segment 1 OSL-CPH: NVB 13MAR is after the flight date 12MAR."));
+        QCOMPARE(run->list()->item(0)->foreground().color(), FareCheckMarks::markColour());
+
+        run->clickRow(2);
+        QVERIFY(!marked(box("txtNVB")));
+        QCOMPARE(run->list()->item(0)->foreground().color(), FareCheckMarks::markColour());
+        QCOMPARE(run->list()->item(0)->toolTip(),
+                 QStringLiteral("Segment 1 OSL-CPH: NVB 13MAR is after the flight date 12MAR."));
+        QCOMPARE(run->list()->item(1)->foreground(), QBrush());
+        QVERIFY(area()->isVisible());
+
+        run->clickRow(1);
+        QVERIFY(marked(box("txtNVB")));
+    }
+
+    // Findings on OK: one question after the form's own checks; going back (the recorded default) sends nothing
+    // and keeps every value as typed; storing anyway sends the three commands as always.
+    void questionOnOK_data() {
+        QTest::addColumn<bool>("storeAnyway");
+        QTest::newRow("go back") << false;
+        QTest::newRow("store anyway") << true;
+    }
+    void questionOnOK() {
+        QFETCH(bool, storeAnyway);
+        run->typeOver(box("txtFare"), QStringLiteral("nok4600"));
+        run->typeOver(box("txtNVA"), QStringLiteral("11mar"));
+        questions().answer = storeAnyway;
+        QStringList buttonsWhileAsked;
+        questions().onAsk = [&](const RecordingQuestions::Asked &) {
+            for (const char *name : {"cmdOK", "cmdApply", "cmdCancel", "cmdReset"})
+                buttonsWhileAsked.append(run->button(name)->isEnabled() ? "on" : "off");
+        };
+        const qsizetype commandsBefore = run->commands().size();
+        clickOK();
+
+        QCOMPARE(questions().asked.size(), 1);
+        const RecordingQuestions::Asked &asked = questions().asked.first();
+        QCOMPARE(asked.title, kFareCheckTitle);
+        QCOMPARE(asked.text, QStringLiteral("The fare does not add up:\n\n- %1\n- Segment 1 OSL-CPH: NVA 11MAR is "
+                                            "before the flight date 12MAR.\n- Segment 1 OSL-CPH: NVA 11MAR is before "
+                                            "NVB 12MAR.\n\nStore it anyway?")
+                                 .arg(kRateFinding));
+        QCOMPARE(asked.proceed, QStringLiteral("&Store anyway"));
+        QCOMPARE(asked.goBack, QStringLiteral("&Go back"));
+        QCOMPARE(buttonsWhileAsked, (QStringList{"on", "off", "on", "on"})); // nothing held before the answer
+        QVERIFY(shown().isEmpty());
+
+        if (!storeAnyway) {
+            QCOMPARE(run->commands().size(), commandsBefore);
+            QVERIFY(!run->ended());
+            QVERIFY(run->form()->isVisible());
+            QCOMPARE(box("txtFare")->text(), QStringLiteral("NOK4600"));
+            QCOMPARE(box("txtNVA")->text(), QStringLiteral("11MAR"));
+            QCOMPARE(run->fare().astrNVA.at(1), QStringLiteral("12MAR")); // not applied either
+            QVERIFY(run->button("cmdOK")->isEnabled());
+            return;
+        }
+        QCOMPARE(run->ttiCommands().size(), 3);
+        QVERIFY(run->ended());
+        QCOMPARE(run->fare().astrNVA.at(1), QStringLiteral("11MAR"));
+    }
+
+    // The form's own checks come first: a faulty box gives its message and no question.
+    void faultyBoxesBeforeTheQuestion() {
+        run->typeOver(box("txtFare"), QStringLiteral("nok4600"));
+        run->typeOver(box("txtNVA"), QStringLiteral("32mar"));
+        clickOK();
+        QCOMPARE(shown().size(), 1);
+        QCOMPARE(shown().first().text, notEntered(QStringLiteral("NVA")));
+        QVERIFY(questions().asked.isEmpty());
+        QVERIFY(run->ttiCommands().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestFrmTTIinputFareCheck)
+#include "tst_frmttiinput_farecheck.moc"

@@ -1,0 +1,83 @@
+#include "forms/QuestionBoxPresenter.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+class TestQuestionBoxPresenter : public QObject {
+    Q_OBJECT
+
+    struct Seen {
+        QString title;
+        QString text;
+        QStringList buttons;
+        bool closedByRepeat = false;
+    };
+
+    // Answers the question the presenter shows once it is open: first a repeat of a held Enter, then `answer`.
+    static void answer(Seen &seen, const std::function<void(QMessageBox &)> &answer) {
+        QTimer::singleShot(0, [&seen, answer] {
+            QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen.title = box->windowTitle();
+            seen.text = box->text();
+            for (QAbstractButton *button : box->buttons())
+                seen.buttons.append(button->text());
+            seen.buttons.sort();
+            QWidget *target = box->focusWidget() ? box->focusWidget() : box.data();
+            QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+            QApplication::sendEvent(target, &repeated);
+            seen.closedByRepeat = !box->isVisible();
+            if (box && box->isVisible())
+                answer(*box);
+            if (box && box->isVisible())
+                box->close();
+        });
+    }
+
+private slots:
+    // Go back is the default: Enter and Esc choose it, and a key only kept down answers nothing; the other button
+    // has to be chosen on purpose.
+    void goBackIsTheDefault_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("click");
+        QTest::addColumn<bool>("proceeds");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << QString() << false;
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << QString() << false;
+        QTest::newRow("Go back") << 0 << QStringLiteral("&Go back") << false;
+        QTest::newRow("Store anyway") << 0 << QStringLiteral("&Store anyway") << true;
+    }
+    void goBackIsTheDefault() {
+        QFETCH(int, key);
+        QFETCH(QString, click);
+        QFETCH(bool, proceeds);
+        QuestionBoxPresenter presenter;
+        Seen seen;
+        answer(seen, [&](QMessageBox &box) {
+            if (key != 0) {
+                QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key(key));
+                return;
+            }
+            for (QAbstractButton *button : box.buttons()) {
+                if (button->text() == click)
+                    QTest::mouseClick(button, Qt::LeftButton);
+            }
+        });
+        const bool result =
+            presenter.askToProceed(QStringLiteral("Tarifix fare check"), QStringLiteral("The fare does not add up."),
+                                   QStringLiteral("&Store anyway"), QStringLiteral("&Go back"));
+        QCOMPARE(seen.title, QStringLiteral("Tarifix fare check"));
+        QCOMPARE(seen.text, QStringLiteral("The fare does not add up."));
+        QCOMPARE(seen.buttons, (QStringList{"&Go back", "&Store anyway"}));
+        QVERIFY(!seen.closedByRepeat);
+        QCOMPARE(result, proceeds);
+    }
+};
+
+QTEST_MAIN(TestQuestionBoxPresenter)
+#include "tst_questionboxpresenter.moc"
