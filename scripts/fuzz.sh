@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-15}
 shift || true
-all=(farequote pricing storedfare booking ttireply cityreply inifile scenario ttiroundtrip)
+all=(farequote pricing storedfare booking ttireply cityreply inifile scenario ttiroundtrip farecheck)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all[@]}")
 parallel=${FUZZ_PARALLEL:-2}
