@@ -60,6 +60,7 @@ void MainModule::Main() {
             else
                 c.objServices->RaiseError();
         } else if (prefix == QLatin1String("FQQ")) {
+            c.blnFareByPriceLine = true;
             ProcessFQQDisplay(c.terminal().SendCommand(c.strLastCommand));
         } else {
             c.objServices->ShowMessage(ErrorConstants::errMain, CommonConstants::strTitle,

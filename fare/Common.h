@@ -30,6 +30,9 @@ public:
     std::unique_ptr<HostTerminal> objTerminal;
     QString strLastCommand;
     FareRecord fare;
+    // True when the fare was chosen by price line: the agent's own FQQ command, or a line picked in the price line
+    // dialog after a pricing with several fares. The stored fare is then for that price line's passengers.
+    bool blnFareByPriceLine = false;
     // The stored fare that this form's first accepted update created; a later OK updates it instead of creating
     // another one (empty until then).
     QString strStoredTSTNum;

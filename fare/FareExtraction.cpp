@@ -18,6 +18,7 @@ const QString kEquivFare = QStringLiteral("strKeyEquivFare");
 const QString kFareCalc = QStringLiteral("strKeyFareCalc");
 const QString kFareIndicator = QStringLiteral("strKeyFareIndicator");
 const QString kOrigin = QStringLiteral("strKeyOrigin");
+const QString kPassengers = QStringLiteral("strKeyPassengers");
 const QString kFareBasis = QStringLiteral("strKeyFareBasis");
 const QString kNVB = QStringLiteral("strKeyNVB");
 const QString kNVA = QStringLiteral("strKeyNVA");
@@ -81,6 +82,27 @@ QString normaliseAmount(const QString &amount) {
     return fraction.isEmpty() ? whole : whole + QLatin1Char('.') + fraction;
 }
 
+// An XF breakdown piece with the amount after every three capitals in short form (ORD4.50LAX4.50 gives
+// ORD4.5LAX4.5); the text between amounts is left as it is. Fails like normaliseAmount.
+QString withShortAmounts(Common &common, QString e) {
+    qsizetype p = 0;
+    while (p < e.size()) {
+        if (p + 3 <= e.size() && DisplayText::isCapital(e.at(p)) && DisplayText::isCapital(e.at(p + 1)) &&
+            DisplayText::isCapital(e.at(p + 2))) {
+            const qsizetype s = p + 3;
+            qsizetype q = s;
+            while (q < e.size() && common.ContainsOnly(e.mid(q, 1), CommonConstants::strAmount))
+                ++q;
+            const QString amount = normaliseAmount(e.mid(s, q - s));
+            e = e.left(s) + amount + e.mid(q);
+            p = s + amount.size();
+        } else {
+            ++p;
+        }
+    }
+    return e;
+}
+
 } // namespace
 
 void Common::ExtractFareRecord(const ResultBag &bag) {
@@ -98,6 +120,7 @@ void Common::ExtractFareRecord(const ResultBag &bag) {
         fare.strFareCalc = ScriptFunctions::ToString(bag.Item(kFareCalc));
         fare.strFareIndicator = ScriptFunctions::ToString(bag.Item(kFareIndicator));
         fare.strOrigin = ScriptFunctions::ToString(bag.Item(kOrigin));
+        fare.strPassengers = ScriptFunctions::ToString(bag.Item(kPassengers));
 
         const qint16 n = upperBound16(bag, kFareBasis);
         // Bounds 0 to n: a list without any element (upper bound -1) gives no valid bounds.
@@ -148,44 +171,27 @@ void Common::ExtractFareRecord(const ResultBag &bag) {
             fare.astrOrigTktDes[i] = fare.astrTktDes[i];
         }
 
-        // The taxes up to and including the first XF tax go into the tax list, unchanged.
+        // The taxes go into the tax list unchanged, in display order. After the first XF tax, the entries that do
+        // not read as a tax are the airport pieces of its breakdown: they go to the fare calculation line instead,
+        // after " XF ", with their amounts in short form, in display order, one blank between pieces. A tax after
+        // the breakdown stays a tax, so that the tax list still adds up to the total the host checked.
         const qint16 m = upperBound16(bag, kTaxArray);
         fare.astrTaxes.clear();
-        int t = 1;
+        QStringList breakdown;
         bool found = false;
-        while (t <= m && !found) {
+        for (int t = 1; t <= m; ++t) {
+            const QString entry = entryText(bag, kTaxArray, t);
+            const QString upper = entry.toUpper();
+            if (found && !DisplayText::taxEntryAmount(upper)) {
+                breakdown.append(withShortAmounts(*this, entry));
+                continue;
+            }
             if (fare.astrTaxes.isEmpty())
                 fare.astrTaxes.append(QString());
-            fare.astrTaxes.append(entryText(bag, kTaxArray, t));
-            found = fare.astrTaxes.at(t).right(2).toUpper() == QLatin1String("XF");
-            ++t;
+            fare.astrTaxes.append(entry);
+            found = found || upper.right(2) == QLatin1String("XF");
         }
-        if (!found || t > m)
-            return;
-
-        // Every entry after the XF tax (its per-airport breakdown) goes to the fare calculation line with its
-        // amounts in short form, in display order, one blank between entries.
-        fare.strFareCalc += QStringLiteral(" XF ");
-        for (int k = t; k <= m; ++k) {
-            QString e = entryText(bag, kTaxArray, k);
-            qsizetype p = 0;
-            while (p < e.size()) {
-                if (p + 3 <= e.size() && DisplayText::isCapital(e.at(p)) && DisplayText::isCapital(e.at(p + 1)) &&
-                    DisplayText::isCapital(e.at(p + 2))) {
-                    const qsizetype s = p + 3;
-                    qsizetype q = s;
-                    while (q < e.size() && ContainsOnly(e.mid(q, 1), CommonConstants::strAmount))
-                        ++q;
-                    const QString amount = normaliseAmount(e.mid(s, q - s));
-                    e = e.left(s) + amount + e.mid(q);
-                    p = s + amount.size();
-                } else {
-                    ++p;
-                }
-            }
-            if (k > t)
-                fare.strFareCalc += QLatin1Char(' ');
-            fare.strFareCalc += e;
-        }
+        if (!breakdown.isEmpty())
+            fare.strFareCalc += QStringLiteral(" XF ") + breakdown.join(QLatin1Char(' '));
     });
 }

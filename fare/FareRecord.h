@@ -17,6 +17,8 @@ struct FareRecord {
     QString strFareCalc;
     QString strFareIndicator;
     QString strOrigin;
+    // The passengers of the price line, as the fare quote names them ("2", "1-2", "1,3").
+    QString strPassengers;
 
     QStringList astrFareBasis;
     QStringList astrBG;

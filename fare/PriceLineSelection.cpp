@@ -32,6 +32,7 @@ void Common::SelectPriceLine(PriceLineView &dialog, FormHost &forms) {
         bag = parser.Parse(response, std::move(bag));
 
         if (ScriptFunctions::ToBoolean(bag.Item(kOKDisplayKey))) {
+            blnFareByPriceLine = true;
             ExtractFareRecord(bag);
             forms.hidePriceLineDialog(); // stays loaded until EndScript unloads it
             forms.showFareUpdateForm();

@@ -111,23 +111,39 @@ int listGrowth(int rows, int formHeightTwips, int screenHeightTwips) {
     return growth;
 }
 
-QString commandOptions(const QString &command, const QString &marker) {
-    QString options;
+QStringList commandOptions(const QString &command, const QString &marker) {
+    QStringList options;
     qsizetype p = command.indexOf(marker, 0, Qt::CaseSensitive);
     while (p >= 0) {
         p += marker.size();
         const qsizetype q = command.indexOf(QLatin1Char('/'), p, Qt::CaseSensitive);
-        const QString option = q < 0 ? command.mid(p) : command.mid(p, q - p);
-        if (!options.isEmpty())
-            options += QLatin1Char(',');
-        options += option;
+        options.append(q < 0 ? command.mid(p) : command.mid(p, q - p));
         p = command.indexOf(marker, p, Qt::CaseSensitive);
     }
     return options;
 }
 
+namespace {
+// The pieces of a relation text between commas, with only digits, commas and hyphens kept; empty pieces dropped.
+QStringList relationPieces(Common &common, const QString &text) {
+    return common.StripInvalidChars(text, CommonConstants::strRelation).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+} // namespace
+
 QString relationOf(Common &common, const QString &marker) {
-    return common.StripInvalidChars(commandOptions(common.strLastCommand, marker), CommonConstants::strRelation);
+    QStringList pieces;
+    for (const QString &option : commandOptions(common.strLastCommand, marker))
+        pieces += relationPieces(common, option);
+    return pieces.join(QLatin1Char(','));
+}
+
+QString passengerRelation(Common &common) {
+    if (!common.blnFareByPriceLine)
+        return relationOf(common, QStringLiteral("/P"));
+    const QString passengers = relationPieces(common, common.fare.strPassengers).join(QLatin1Char(','));
+    if (passengers.isEmpty())
+        throw std::invalid_argument("the price line's passengers are unknown");
+    return passengers;
 }
 
 } // namespace SegmentList

@@ -45,11 +45,18 @@ QString segmentBoxText(const QString &rowText);
 // than the designed form).
 int listGrowth(int rows, int formHeightTwips, int screenHeightTwips);
 
-// The options of the command marked `marker` ("/S" or "/P"), joined with ",", before any character is removed.
-QString commandOptions(const QString &command, const QString &marker);
+// The options of the command marked `marker` ("/S" or "/P"), in command order, as typed (an empty option too).
+QStringList commandOptions(const QString &command, const QString &marker);
 
 // The segment ("/S") or passenger ("/P") relation of the agent's last command: its options, keeping only
-// digits, commas and hyphens.
+// digits, commas and hyphens, joined with ",". An option left empty, and an empty piece between commas, is
+// skipped, so that the relation never begins or ends with a separator or holds two in a row (FXP/S2/S gives 2).
 QString relationOf(Common &common, const QString &marker);
+
+// The passenger relation the form starts with. When the fare was chosen by price line (Common::blnFareByPriceLine)
+// it is that price line's passengers as the fare quote named them, so that a child's or an infant's fare is stored
+// for that passenger only; otherwise the "/P" options of the agent's pricing command (empty: all passengers).
+// Fails (std::invalid_argument) for a price line fare whose passengers are unknown, rather than storing it for all.
+QString passengerRelation(Common &common);
 
 } // namespace SegmentList

@@ -536,7 +536,7 @@ void frmTTIinput::Form_Load() {
         LoadFareFields();
         m_common.EnableOK(*this);
         setBoxText(txtSegRel, SegmentList::relationOf(m_common, QStringLiteral("/S")));
-        setBoxText(txtPassRel, SegmentList::relationOf(m_common, QStringLiteral("/P")));
+        setBoxText(txtPassRel, SegmentList::passengerRelation(m_common));
         const quint32 grey = colourConstant(CommonConstants::strColourLightGrey);
         setBoxColour(FareBox::Segment, grey);
         setBoxColour(FareBox::SegRel, grey);

@@ -1,7 +1,8 @@
 // The pricing display parser on any text. It always delivers its three flags, at most one of them True; an error
-// display records the host's words (one line, bounded by the screen width) as error 9001, an unreadable display
-// records 9004, a readable one records nothing. A display that the fare-quote parser reads is never unreadable or
-// an error display to the pricing parser. CR LF line ends and trailing blanks change nothing. Parse never throws.
+// display records the host's words (one to three lines joined with CR, each bounded by the screen width) as error
+// 9001, an unreadable display records 9004, a readable one records nothing. A display that the fare-quote parser
+// reads is never unreadable or an error display to the pricing parser. CR LF line ends and trailing blanks change
+// nothing. Parse never throws.
 
 #include "fuzz/FuzzSupport.h"
 #include "hostlib/DisplayText.h"
@@ -44,11 +45,14 @@ Reading read(const QString &display) {
               flag(bag, "blnKeyDisplay")};
     FUZZ_CHECK(int(r.errorDisplay) + int(r.multiple) + int(r.single) <= 1, r.bag);
     if (r.errorDisplay) {
-        FUZZ_CHECK(r.error == LibraryErrors::HostErrorDisplay && !r.errorText.isEmpty() &&
-                       r.errorText.size() <= DisplayText::LineWidth && r.errorText == r.errorText.trimmed() &&
-                       !r.errorText.contains(QLatin1Char('\n')) && !r.errorText.contains(QLatin1Char('\r')),
+        // One to three lines of the host's words, joined with CR.
+        const QStringList words = r.errorText.split(QLatin1Char('\r'));
+        FUZZ_CHECK(r.error == LibraryErrors::HostErrorDisplay && words.size() <= 3,
                    QStringLiteral("error display recorded as %1 \"%2\"").arg(r.error).arg(r.errorText));
-        FUZZ_CHECK(display.contains(r.errorText), QStringLiteral("the host's words are not the display's"));
+        for (const QString &line : words)
+            FUZZ_CHECK(!line.isEmpty() && line.size() <= DisplayText::LineWidth && line == line.trimmed() &&
+                           !line.contains(QLatin1Char('\n')) && display.contains(line),
+                       QStringLiteral("the host's words hold the line \"%1\"").arg(line));
     } else if (!r.multiple && !r.single) {
         FUZZ_CHECK(r.error == LibraryErrors::BadDisplay,
                    QStringLiteral("unreadable display recorded as %1").arg(r.error));

@@ -145,7 +145,10 @@ void checkPricing(const Scenario &scenario, SimulatedHost &host, HostTerminal &t
     const ResultBag bag = PricingDisplayParser(services).Parse(display, ResultBag());
     if (flagOf(bag, QStringLiteral("blnKeyErrorDisplay"))) {
         const QString words = services.ErrorText();
-        FUZZ_CHECK(scenario.errors.value(command, words).trimmed() == words,
+        QStringList given;
+        for (const QString &line : scenario.errors.value(command))
+            given.append(line.trimmed());
+        FUZZ_CHECK(!scenario.errors.contains(command) || given.join(QLatin1Char('\r')) == words,
                    QStringLiteral("the host's words \"%1\" are not the scenario's").arg(words));
         return;
     }

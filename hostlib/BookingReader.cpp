@@ -39,11 +39,12 @@ bool beginsLikeSegment(const QString &line) {
            isCodeChar(line.at(5)) && isCodeChar(line.at(6)) && line.at(7) == QLatin1Char(' ');
 }
 
-// The leading line number of a numbered line ("  3  SK...", "  1.HANSEN", "  8 AP ..."); 0 for other lines.
-int lineNumberOf(const QString &line) {
+// The leading line number of a numbered line ("  3  SK...", "  1.HANSEN", "  8 AP ..."); nothing for other lines.
+// A line numbered 0 is a numbered line: it must not pass as an unnumbered one, which would skip the order check.
+std::optional<int> lineNumberOf(const QString &line) {
     const QString number = rightAlignedNumber(column(line, 0, 3));
     if (number.isEmpty() || line.size() < 5 || (line.at(3) != QLatin1Char(' ') && line.at(3) != QLatin1Char('.')))
-        return 0;
+        return std::nullopt;
     return number.toInt();
 }
 
@@ -79,14 +80,19 @@ const QList<BookingReader::Segment> &BookingReader::segments() {
     int lastNumber = 0;
     for (qsizetype i = first + 1; i < lines->size(); ++i) {
         const QString &line = lines->at(i);
-        const int number = lineNumberOf(line);
-        if (number > 0) {
-            if (number <= lastNumber)
-                fail(services, QStringLiteral("line %1 follows line %2").arg(number).arg(lastNumber));
-            lastNumber = number;
+        const std::optional<int> numbered = lineNumberOf(line);
+        if (numbered) {
+            // Line numbers start at 1 and ascend.
+            if (*numbered < 1)
+                fail(services, QStringLiteral("a line is numbered %1").arg(column(line, 0, 3).trimmed()));
+            if (*numbered <= lastNumber)
+                fail(services, QStringLiteral("line %1 follows line %2").arg(*numbered).arg(lastNumber));
+            lastNumber = *numbered;
         }
         if (!beginsLikeSegment(line))
             continue;
+        // A line that begins like a segment line always has a line number (beginsLikeSegment checked it).
+        const int number = *numbered;
 
         Segment segment;
         segment.lineNumber = QString::number(number);

@@ -128,4 +128,10 @@ std::optional<qint64> amountInThousandths(const QString &text) {
     return whole * 1000 + fraction;
 }
 
+std::optional<qint64> taxEntryAmount(const QString &entry) {
+    if (entry.size() < 3 || !isCapital(entry.at(entry.size() - 2)) || !isCodeChar(entry.at(entry.size() - 1)))
+        return std::nullopt;
+    return amountInThousandths(entry.chopped(2));
+}
+
 } // namespace DisplayText

@@ -54,4 +54,9 @@ bool blankColumns(const QString &line, int from, int count);
 // most three decimals and twelve whole digits.
 std::optional<qint64> amountInThousandths(const QString &text);
 
+// A tax entry of a fare quote: an amount, then a two-character tax code, a capital followed by a capital or a
+// digit ("284YQ", "9.00XF"). Its amount in thousandths; nothing when the text is not a tax entry (an airport
+// piece of an XF breakdown such as "ORD4.50" never is one).
+std::optional<qint64> taxEntryAmount(const QString &entry);
+
 } // namespace DisplayText

@@ -171,17 +171,6 @@ bool addAmount(qint64 &sum, qint64 amount) {
     return !__builtin_add_overflow(sum, amount, &sum);
 }
 
-// A tax entry, amount then a two-character code (9.00XF). Returns the amount.
-std::optional<qint64> taxAmount(const QString &entry, QString *code) {
-    if (entry.size() < 3)
-        return std::nullopt;
-    const QString taxCode = entry.right(2);
-    if (!isCapital(taxCode.at(0)) || !isCodeChar(taxCode.at(1)))
-        return std::nullopt;
-    *code = taxCode;
-    return DisplayText::amountInThousandths(entry.chopped(2));
-}
-
 // An XF breakdown entry, airport and amount repeated (ORD4.50LAX4.50). Returns the sum of its amounts.
 std::optional<qint64> breakdownAmount(const QString &entry) {
     qint64 sum = 0;
@@ -202,7 +191,45 @@ std::optional<qint64> breakdownAmount(const QString &entry) {
     return sum;
 }
 
+// A price line or passenger number: one or two digits, 1 to 99.
+bool numberFrom1To99(QStringView digits, int *value) {
+    if (digits.isEmpty() || digits.size() > 2 || !std::all_of(digits.begin(), digits.end(), isDigit))
+        return false;
+    *value = digits.toInt();
+    return *value >= 1;
+}
+
+// The passengers of a price line as the host writes them: numbers and ranges separated by commas ("2", "1-2",
+// "1,3", "1-2,4"), no empty piece, a range not going down.
+bool passengerRelation(const QString &text) {
+    if (text.isEmpty())
+        return false;
+    for (QStringView piece : QStringView(text).tokenize(QLatin1Char(','))) {
+        const qsizetype dash = piece.indexOf(QLatin1Char('-'));
+        int from = 0;
+        int to = 0;
+        if (dash < 0 ? !numberFrom1To99(piece, &from)
+                     : !numberFrom1To99(piece.first(dash), &from) || !numberFrom1To99(piece.sliced(dash + 1), &to) ||
+                           to < from)
+            return false;
+    }
+    return true;
+}
+
+// The line that names the price line and its passengers, "PRICE LINE 01   PAX 1,3   CHD ...": the passengers.
+std::optional<QString> priceLinePassengers(const QString &line) {
+    const QStringList words = line.simplified().split(QLatin1Char(' '));
+    if (words.size() < 5 || words.at(0) != QLatin1String("PRICE") || words.at(1) != QLatin1String("LINE") ||
+        words.at(3) != QLatin1String("PAX"))
+        return std::nullopt;
+    int number = 0;
+    if (!numberFrom1To99(words.at(2), &number) || !passengerRelation(words.at(4)))
+        return std::nullopt;
+    return words.at(4);
+}
+
 struct FareQuote {
+    QString passengers;
     QList<Row> rows;
     AmountLine fare;
     std::optional<AmountLine> equivalent;
@@ -225,11 +252,10 @@ std::optional<qint64> readTaxes(const QStringList &entries) {
         return ok;
     };
     for (const QString &entry : entries) {
-        QString code;
-        if (const auto amount = taxAmount(entry, &code)) {
+        if (const auto amount = DisplayText::taxEntryAmount(entry)) {
             if (!closeBreakdown() || !addAmount(sum, *amount))
                 return std::nullopt;
-            if (code == QLatin1String("XF"))
+            if (entry.endsWith(QLatin1String("XF")))
                 xfAmount = *amount;
         } else if (xfAmount) {
             const auto part = breakdownAmount(entry);
@@ -258,6 +284,15 @@ std::optional<FareQuote> readFareQuote(const QString &display) {
         return std::nullopt;
 
     FareQuote quote;
+    // The price line and its passengers, named above the table: the stored fare is for these passengers, so a
+    // fare quote that does not name them readably is not read at all.
+    qsizetype named = 0;
+    while (named < i && !lines->at(named).simplified().startsWith(QLatin1String("PRICE LINE ")))
+        ++named;
+    const auto passengers = named < i ? priceLinePassengers(lines->at(named)) : std::nullopt;
+    if (!passengers)
+        return std::nullopt;
+    quote.passengers = *passengers;
     // The segment table, up to the fare line. Lines that do not begin like a row are messages.
     for (++i; i < count && label(lines->at(i)) != QLatin1String("FARE"); ++i) {
         const QString &line = lines->at(i);
@@ -353,6 +388,7 @@ ResultBag FareQuoteDisplayParser::Parse(const QString &display, ResultBag bag) {
     bag.Add(QStringLiteral("strKeyFareCalc"), quote->fareCalc);
     bag.Add(QStringLiteral("strKeyFareIndicator"), quote->fare.identifier);
     bag.Add(QStringLiteral("strKeyOrigin"), quote->rows.first().city);
+    bag.Add(QStringLiteral("strKeyPassengers"), quote->passengers);
 
     QStringList fareBasis, nvb, nva, baggage, designator, airline, flight, bookingClass, date, destination, surface,
         transfer;

@@ -5,6 +5,8 @@
 #include "hostlib/LibraryErrors.h"
 #include "hostlib/ScriptServices.h"
 
+#include <optional>
+
 namespace {
 // A line's words, joined by single blanks: headings are recognised by their words, not by their spacing.
 QString words(const QString &line) {
@@ -13,6 +15,25 @@ QString words(const QString &line) {
 
 bool isPriceLineRow(const QString &line) {
     return line.size() >= 3 && line.at(0).isDigit() && line.at(1).isDigit() && line.at(2) == QLatin1Char(' ');
+}
+
+// The host's error display: the echo, a blank line and one to MaxErrorLines lines of text, none of them blank,
+// a table heading or the more-pages line. Returns the host's words, the lines trimmed and joined with CR, the
+// line break of the tool's messages, so the agent reads them as the host laid them out.
+constexpr qsizetype MaxErrorLines = 3;
+std::optional<QString> errorDisplayWords(const QStringList &lines) {
+    if (lines.size() < 3 || lines.size() > 2 + MaxErrorLines || !lines.at(1).trimmed().isEmpty())
+        return std::nullopt;
+    QStringList text;
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        const QString heading = words(line);
+        if (line.isEmpty() || line == DisplayText::MorePagesMark || heading == DisplayText::PriceLineHeadingWords ||
+            heading == DisplayText::FareQuoteHeadingWords)
+            return std::nullopt;
+        text.append(line);
+    }
+    return text.join(QLatin1Char('\r'));
 }
 } // namespace
 
@@ -23,10 +44,9 @@ ResultBag PricingDisplayParser::Parse(const QString &display, ResultBag bag) {
     QString hostWords;
 
     if (const auto lines = DisplayText::lines(display)) {
-        // The host's error display: the echo, a blank line and one line of text.
-        if (lines->size() == 3 && lines->at(1).isEmpty() && !lines->at(2).trimmed().isEmpty()) {
+        if (const auto text = errorDisplayWords(*lines)) {
             error = true;
-            hostWords = lines->at(2).trimmed();
+            hostWords = *text;
         } else {
             for (qsizetype i = 0; i < lines->size() && !multiple && !single; ++i) {
                 const QString heading = words(lines->at(i));

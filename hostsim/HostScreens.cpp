@@ -122,15 +122,21 @@ QString echo(const QString &command) {
 }
 
 QString errorDisplay(const QString &command, const QString &text) {
-    return echo(command) + QStringLiteral("\n\n") + text + QLatin1Char('\n');
+    return errorDisplay(command, QStringList{text});
+}
+
+QString errorDisplay(const QString &command, const QStringList &lines) {
+    return echo(command) + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 QString fareQuote(const QString &command, int priceLineNumber, const PriceLine &line, const QList<int> &passengers) {
     QStringList out;
     out << echo(command) << QString();
+    // The passengers are written whole: the stored fare is for exactly these, so a longer list moves the
+    // passenger type to the right instead of being cut to the column.
     QString info = QStringLiteral("PRICE LINE %1   PAX %2 %3")
                        .arg(priceLineNumber, 2, 10, QLatin1Char('0'))
-                       .arg(left(relation(passengers), 5), line.ptc);
+                       .arg(relation(passengers).leftJustified(5, QLatin1Char(' ')), line.ptc);
     if (!line.lastTicketDate.isEmpty())
         info += QStringLiteral("   LAST TKT ") + line.lastTicketDate;
     out << info << QString() << kFareQuoteHeading;

@@ -13,8 +13,9 @@ namespace HostScreens {
 // trailing blanks, so that even an over-long command gives a readable display.
 QString echo(const QString &command);
 
-// The echo, a blank line and the host's words.
+// The echo, a blank line and the host's words: one line, or the lines of a longer text.
 QString errorDisplay(const QString &command, const QString &text);
+QString errorDisplay(const QString &command, const QStringList &lines);
 
 // The fare quote of one price line (also the answer to a pricing that finds one fare).
 QString fareQuote(const QString &command, int priceLineNumber, const PriceLine &line, const QList<int> &passengers);

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -438,13 +439,23 @@ std::optional<Scenario> Scenario::fromJson(const QByteArray &json, const QString
         r.fail(where, QStringLiteral("\"errors\" is not an object"));
     const QJsonObject errorObject = errors.toObject();
     for (auto it = errorObject.begin(); it != errorObject.end(); ++it) {
-        const QString text = it.value().toString();
-        if (!it.value().isString() || text.trimmed().isEmpty() || text.size() > DisplayText::LineWidth ||
-            text != text.toUpper() || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
+        // One line of text, or a list of one to three lines, as the host's error display can hold.
+        QStringList lines;
+        if (it.value().isString())
+            lines.append(it.value().toString());
+        else if (it.value().isArray() && !it.value().toArray().isEmpty() && it.value().toArray().size() <= 3)
+            for (const QJsonValue line : it.value().toArray())
+                lines.append(line.isString() ? line.toString() : QString());
+        const bool fits = !lines.isEmpty() && std::all_of(lines.cbegin(), lines.cend(), [](const QString &text) {
+            return !text.trimmed().isEmpty() && text.size() <= DisplayText::LineWidth && text == text.toUpper() &&
+                   !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
+        });
+        if (!fits)
             r.fail(QStringLiteral("errors"),
-                   QStringLiteral("the text for \"%1\" must be one upper-case line of at most 64 characters")
+                   QStringLiteral("the text for \"%1\" must be one upper-case line of at most 64 characters, or a "
+                                  "list of one to three such lines")
                        .arg(it.key()));
-        s.errors.insert(it.key(), text);
+        s.errors.insert(it.key(), lines);
     }
 
     if (r.ok() && s.pageLines > 0)

@@ -65,7 +65,7 @@ public:
     QList<std::pair<int, QString>> elements; // other booking elements with their line numbers
 
     QList<PriceLine> priceLines;
-    QHash<QString, QString> errors; // host error text by exact command
+    QHash<QString, QStringList> errors; // host error text by exact command: one to three lines
 
     // Line numbers of the flight and open segments of the booking.
     QList<int> segmentLines() const;

@@ -284,6 +284,13 @@ private slots:
         QTest::newRow("pricing error display shows the host's words")
             << "FXP" << hostError("FXP", "NO VALID FARE FOUND FOR ITINERARY") << LibraryErrors::HostErrorDisplay
             << "NO VALID FARE FOUND FOR ITINERARY";
+        // An error display of more than one line once reached the agent as "could not be read".
+        QTest::newRow("two-line pricing error display shows the host's words")
+            << "FXP/P2" << hostError("FXP/P2", "NO FARES FOR SELECTED PASSENGERS\nCHECK PASSENGER NUMBER")
+            << LibraryErrors::HostErrorDisplay << "NO FARES FOR SELECTED PASSENGERS\rCHECK PASSENGER NUMBER";
+        QTest::newRow("three-line pricing error display shows the host's words")
+            << "FXX" << hostError("FXX", "NO VALID FARE FOUND FOR ITINERARY\nRETRY WITH FXP\nOR FQD") + "\n"
+            << LibraryErrors::HostErrorDisplay << "NO VALID FARE FOUND FOR ITINERARY\rRETRY WITH FXP\rOR FQD";
         QTest::newRow("unreadable pricing answer")
             << "FXX" << QStringLiteral("FXX\nSOMETHING ELSE\nENTIRELY") << LibraryErrors::BadDisplay
             << "The host's answer to the pricing command could not be read.";

@@ -77,6 +77,7 @@ ResultBag fareQuoteBag(const QList<Segment> &segments, const QStringList &taxes,
     bag.Add(QStringLiteral("strKeyFareCalc"), fareCalc);
     bag.Add(QStringLiteral("strKeyFareIndicator"), QStringLiteral("F"));
     bag.Add(QStringLiteral("strKeyOrigin"), QStringLiteral("FRA"));
+    bag.Add(QStringLiteral("strKeyPassengers"), QStringLiteral("1,3"));
     for (int column = 0; column < kSegmentKeys.size(); ++column) {
         QStringList values;
         for (const Segment &s : segments)
@@ -154,6 +155,7 @@ private slots:
         QCOMPARE(f.strFareCalc, QStringLiteral("FRA LH NYC 500.00 END"));
         QCOMPARE(f.strFareIndicator, QStringLiteral("F"));
         QCOMPARE(f.strOrigin, QStringLiteral("FRA"));
+        QCOMPARE(f.strPassengers, QStringLiteral("1,3"));
 
         QCOMPARE(columnSizes(f), 3);
         QCOMPARE(f.segmentUpperBound(), 2);
@@ -249,14 +251,28 @@ private slots:
             << QStringList{"USD9.00XF", "ORD4.50LAX4.50"} << QStringList{"", "USD9.00XF"} << calc + " XF ORD4.5LAX4.5";
         QTest::newRow("no XF, amounts untouched")
             << QStringList{"4.50YQ", "3.00US", "012AY"} << QStringList{"", "4.50YQ", "3.00US", "012AY"} << calc;
-        QTest::newRow("XF first") << QStringList{"4.50XF", "ORD4.50", "10.00YQ"} << QStringList{"", "4.50XF"}
-                                  << calc + " XF ORD4.5 10.00YQ";
+        // A tax after the breakdown once went to the fare calculation, so the stored taxes no longer added up.
+        QTest::newRow("XF first, a tax after its breakdown")
+            << QStringList{"4.50XF", "ORD4.50", "10.00YQ"} << QStringList{"", "4.50XF", "10.00YQ"}
+            << calc + " XF ORD4.5";
+        QTest::newRow("tax after the breakdown stays a tax")
+            << QStringList{"30.90US", "9.00XF", "ORD4.50", "LAX4.50", "25.00ZZ"}
+            << QStringList{"", "30.90US", "9.00XF", "25.00ZZ"} << calc + " XF ORD4.5 LAX4.5";
+        QTest::newRow("several taxes after the breakdown, in order")
+            << QStringList{"9.00XF", "ORD4.50LAX4.50", "25ZZ", "3.10AY", "7E7"}
+            << QStringList{"", "9.00XF", "25ZZ", "3.10AY", "7E7"} << calc + " XF ORD4.5LAX4.5";
+        QTest::newRow("a tax right after XF, no breakdown")
+            << QStringList{"9.00XF", "25.00ZZ"} << QStringList{"", "9.00XF", "25.00ZZ"} << calc;
+        QTest::newRow("lower-case tax after the breakdown")
+            << QStringList{"4.50xf", "ord4.50", "1.00zz"} << QStringList{"", "4.50xf", "1.00zz"}
+            << calc + " XF ord4.50";
         QTest::newRow("two entries after XF") << QStringList{"10.00YQ", "9.00XF", "ORD4.50", "LAX4.50"}
                                               << QStringList{"", "10.00YQ", "9.00XF"} << calc + " XF ORD4.5 LAX4.5";
         QTest::newRow("three entries after XF") << QStringList{"13.50XF", "ORD4.50", "LAX4.50", "DEN4.50"}
                                                 << QStringList{"", "13.50XF"} << calc + " XF ORD4.5 LAX4.5 DEN4.5";
-        QTest::newRow("only the first XF ends the list")
-            << QStringList{"4.50XF", "ORD4.50", "4.50XF"} << QStringList{"", "4.50XF"} << calc + " XF ORD4.5 4.50XF";
+        QTest::newRow("a second XF tax stays a tax, its pieces join the breakdown")
+            << QStringList{"4.50XF", "ORD4.50", "4.50XF", "LAX4.50"} << QStringList{"", "4.50XF", "4.50XF"}
+            << calc + " XF ORD4.5 LAX4.5";
         QTest::newRow("7 stays 7") << QStringList{"7.00XF", "ORD7"} << QStringList{"", "7.00XF"} << calc + " XF ORD7";
         QTest::newRow("3.00 gives 3") << QStringList{"3.00XF", "ORD3.00"} << QStringList{"", "3.00XF"}
                                       << calc + " XF ORD3";
@@ -330,6 +346,8 @@ private slots:
         QTest::newRow("fare missing") << "strKeyFare" << 0;
         QTest::newRow("fare a list") << "strKeyFare" << 1;
         QTest::newRow("origin missing") << "strKeyOrigin" << 0;
+        QTest::newRow("passengers missing") << "strKeyPassengers" << 0;
+        QTest::newRow("passengers a list") << "strKeyPassengers" << 1;
         QTest::newRow("OK flag missing") << "blnKeyOKDisplay" << 0;
     }
     void faultyBagFails() {

@@ -265,9 +265,22 @@ private slots:
         QTest::newRow("FXP/S2/S4") << "FXP/S2/S4"
                                    << "2,4"
                                    << "";
-        QTest::newRow("FXP/S2/S: the empty last option keeps its comma") << "FXP/S2/S"
-                                                                         << "2,"
-                                                                         << "";
+        // An empty option once left its separator behind ("2,"), which no OK could get past.
+        QTest::newRow("FXP/S2/S: the empty last option is skipped") << "FXP/S2/S"
+                                                                    << "2"
+                                                                    << "";
+        QTest::newRow("FXP/S/S2: the empty first option is skipped") << "FXP/S/S2"
+                                                                     << "2"
+                                                                     << "";
+        QTest::newRow("FXP/S3A/S/S5: an empty option between") << "FXP/S3A/S/S5"
+                                                               << "3,5"
+                                                               << "";
+        QTest::newRow("FXP/S2/SA/P: options left empty by stripping") << "FXP/S2/SA/P/P1"
+                                                                      << "2"
+                                                                      << "1";
+        QTest::newRow("FXP/S,2,/P1,,3: empty pieces inside options") << "FXP/S,2,/P1,,3"
+                                                                     << "2"
+                                                                     << "1,3";
         QTest::newRow("FXP/S3A: the letter is removed") << "FXP/S3A"
                                                         << "3"
                                                         << "";
@@ -293,10 +306,52 @@ private slots:
         QCOMPARE(SegmentList::relationOf(*common, QStringLiteral("/P")), passengers);
     }
 
+    // A fare chosen by price line is stored for that price line's passengers; before, the relation came only from
+    // a /P option, so a child's fare went out for every passenger (or for all those of FXP/P1-2).
+    void passengerRelation_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("byPriceLine");
+        QTest::addColumn<QString>("pax");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("single fare: its /P option") << "FXP/S3-5/P1-2" << false << "1-2"
+                                                    << "1-2";
+        QTest::newRow("single fare without /P: all passengers") << "FXP" << false << "1"
+                                                                << "";
+        QTest::newRow("several fares, child on line 2") << "FXP" << true << "2"
+                                                        << "2";
+        QTest::newRow("several fares after FXP/P1-2, child on line 2") << "FXP/P1-2" << true << "2"
+                                                                       << "2";
+        QTest::newRow("agent's own FQQ2: a list") << "FQQ2" << true << "1,3"
+                                                  << "1,3";
+        QTest::newRow("agent's own FQQ1: a range") << "FQQ1" << true << "1-2"
+                                                   << "1-2";
+    }
+    void passengerRelation() {
+        QFETCH(QString, command);
+        QFETCH(bool, byPriceLine);
+        QFETCH(QString, pax);
+        QFETCH(QString, expected);
+        common->strLastCommand = command;
+        common->blnFareByPriceLine = byPriceLine;
+        common->fare.strPassengers = pax;
+        QCOMPARE(SegmentList::passengerRelation(*common), expected);
+    }
+
+    // Never stored for all passengers when the price line's passengers are unknown.
+    void priceLineFareWithoutPassengersFails() {
+        common->strLastCommand = QStringLiteral("FXP/P1-2");
+        common->blnFareByPriceLine = true;
+        for (const QString &pax : {QString(), QStringLiteral(",")}) {
+            common->fare.strPassengers = pax;
+            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, SegmentList::passengerRelation(*common));
+        }
+    }
+
     void optionsBeforeStripping() {
         QCOMPARE(SegmentList::commandOptions(QStringLiteral("FXP/S3A/S/S5"), QStringLiteral("/S")),
-                 QStringLiteral("3A,,5"));
-        QCOMPARE(SegmentList::commandOptions(QStringLiteral("FXP/S/S2"), QStringLiteral("/S")), QStringLiteral("2"));
+                 (QStringList{"3A", "", "5"}));
+        QCOMPARE(SegmentList::commandOptions(QStringLiteral("FXP/S/S2"), QStringLiteral("/S")), (QStringList{"", "2"}));
+        QCOMPARE(SegmentList::commandOptions(QStringLiteral("FXP/P1"), QStringLiteral("/S")), QStringList());
     }
 };
 

@@ -147,9 +147,9 @@ private slots:
         QTest::newRow("FXP/S2/S4") << "FXP/S2/S4"
                                    << "2,4"
                                    << "";
-        QTest::newRow("FXP/S2/S") << "FXP/S2/S"
-                                  << "2,"
-                                  << "";
+        QTest::newRow("FXP/S2/S: no separator left behind") << "FXP/S2/S"
+                                                            << "2"
+                                                            << "";
         QTest::newRow("FXP/S3A") << "FXP/S3A"
                                  << "3"
                                  << "";

@@ -1,6 +1,8 @@
 #include "fare/CommonConstants.h"
+#include "forms/frmFQQinput.h"
 #include "hostsim/StoredFareDesk.h"
 #include "tests/forms/FareUpdateFormHarness.h"
+#include "tests/support/ScriptedLink.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -12,14 +14,22 @@ namespace {
 const QString kFormError = QStringLiteral("Tarifix form error");
 const QString kPricing = QStringLiteral("FXP/S3-5/P1-2");
 
+// A bundled scenario as its JSON object, to be changed by a test.
+QJsonObject bundledJson(const QString &name) {
+    QFile file(QStringLiteral(":/hostsim/scenarios/%1.json").arg(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("the scenario %s is not bundled", qPrintable(name));
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+Scenario scenarioOf(const QJsonObject &root) {
+    return FareUpdateHarness::scenarioFromJson(QJsonDocument(root).toJson());
+}
+
 // The sample booking with a "tti" section for the stored-fare desk.
 Scenario sampleWith(const QJsonObject &tti) {
-    QFile file(QStringLiteral(":/hostsim/scenarios/sample.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("the sample scenario is not bundled");
-    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonObject root = bundledJson(QStringLiteral("sample"));
     root.insert(QStringLiteral("tti"), tti);
-    return FareUpdateHarness::scenarioFromJson(QJsonDocument(root).toJson());
+    return scenarioOf(root);
 }
 } // namespace
 
@@ -156,6 +166,132 @@ private slots:
         QVERIFY(run->ended());
         QCOMPARE(storedFare(1).fareCalc, run->fare().strFareCalc);
         QVERIFY(run->host->send(QStringLiteral("TQT2")).contains(QLatin1String("STORED FARE NOT FOUND")));
+    }
+
+    // A fare chosen by price line is stored for that price line's passengers only. Before, the relation came only
+    // from a /P option: a child's fare went out for every passenger, or for both of FXP/P1-2.
+    void storedForThePriceLinesPassengers_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("lastCommand"); // empty: the scenario's own
+        QTest::addColumn<QString>("priceLine");   // typed into the price line dialog; empty: no dialog
+        QTest::addColumn<QString>("passengers");
+        QTest::addColumn<QString>("fare");
+        QTest::newRow("several fares: price line 2, the child") << "several-fares-child"
+                                                                << ""
+                                                                << "2"
+                                                                << "2"
+                                                                << "NOK1490";
+        QTest::newRow("several fares: price line 1, the adults 1 and 3") << "several-fares-child"
+                                                                         << ""
+                                                                         << "1"
+                                                                         << "1,3"
+                                                                         << "NOK1980";
+        QTest::newRow("several fares: price line 3, the infant") << "several-fares-child"
+                                                                 << ""
+                                                                 << "3"
+                                                                 << "4"
+                                                                 << "NOK200";
+        QTest::newRow("FXP/P1-2, then the child's price line 2") << "several-fares"
+                                                                 << "FXP/P1-2"
+                                                                 << "2"
+                                                                 << "2"
+                                                                 << "NOK2170";
+        QTest::newRow("the agent's own FQQ2, the child") << "several-fares-child"
+                                                         << "FQQ2"
+                                                         << ""
+                                                         << "2"
+                                                         << "NOK1490";
+        QTest::newRow("the agent's own FQQ3, the infant") << "several-fares"
+                                                          << "FQQ3"
+                                                          << ""
+                                                          << "3"
+                                                          << "NOK290";
+    }
+    void storedForThePriceLinesPassengers() {
+        QFETCH(QString, scenario);
+        QFETCH(QString, lastCommand);
+        QFETCH(QString, priceLine);
+        QFETCH(QString, passengers);
+        QFETCH(QString, fare);
+        QJsonObject root = bundledJson(scenario);
+        if (!lastCommand.isEmpty())
+            root.insert(QStringLiteral("lastCommand"), lastCommand);
+        run->startOnHost(scenarioOf(root));
+        if (!priceLine.isEmpty()) {
+            QVERIFY(!form());
+            frmFQQinput *dialog = run->forms->priceLineDialog();
+            QVERIFY(dialog);
+            QLineEdit *item = dialog->findChild<QLineEdit *>(QStringLiteral("txtFareItem"));
+            QVERIFY(item);
+            item->setFocus(Qt::OtherFocusReason);
+            QTest::keyClicks(item, priceLine);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        }
+        QVERIFY(form());
+        QVERIFY(shown().isEmpty());
+        QCOMPARE(box("txtPassRel")->text(), passengers);
+        QCOMPARE(box("txtFare")->text(), fare);
+
+        clickOK();
+        QVERIFY2(shown().isEmpty(), qPrintable(shown().isEmpty() ? QString() : shown().first().text));
+        QVERIFY(run->ended());
+        const StoredFareDesk::StoredFare stored = storedFare(1);
+        QCOMPARE(stored.passengers, passengers);
+        QCOMPARE(stored.fare, fare);
+    }
+
+    // A tax after the XF breakdown stays a tax: the stored taxes add up to the total the host showed. Before, it
+    // went into the fare calculation with the breakdown.
+    void taxAfterTheXfBreakdownIsStoredAsATax() {
+        QJsonObject root = bundledJson(QStringLiteral("xf-taxes"));
+        root.insert(QStringLiteral("priceLines"), [&] {
+            QJsonArray lines = root.value(QStringLiteral("priceLines")).toArray();
+            QJsonObject line = lines.at(0).toObject();
+            line.insert(QStringLiteral("taxes"), QJsonArray{"30.90US", "9.00XF", "25.00ZZ"});
+            line.insert(QStringLiteral("xfBreakdown"), QJsonArray{"ORD4.50", "LAX4.50"});
+            lines.replace(0, line);
+            return lines;
+        }());
+        run->startOnHost(scenarioOf(root));
+        QVERIFY(form());
+        // The host's tax line reads 30.90US 9.00XF ORD4.50 LAX4.50 25.00ZZ.
+        QCOMPARE(run->host->receivedCommands().size(), 1);
+        QCOMPARE(box("txtTaxes")->text(), QStringLiteral("30.90US/9.00XF/25.00ZZ"));
+        const QString calc = QStringLiteral("CHI UA LAX Q6.50 203.00UA CHI Q6.50 196.00USD412.00END ZPORDLAX"
+                                            " XF ORD4.5 LAX4.5");
+        QCOMPARE(box("txtFareCalc")->text(), calc);
+
+        clickOK();
+        QVERIFY(run->ended());
+        QVERIFY(run->ttiCommands().first().contains(QLatin1String(R"(/TX"30.90US","9.00XF","25.00ZZ")")));
+        const StoredFareDesk::StoredFare stored = storedFare(1);
+        QCOMPARE(stored.taxes, (QStringList{"30.90US", "9.00XF", "25.00ZZ"}));
+        QCOMPARE(stored.fareCalc, calc);
+    }
+
+    // FXP/S3-5/S: the empty option leaves no separator, so OK goes through (before, the segment relation read
+    // "3-5," and every OK failed with "Segment Relation: not entered correctly.").
+    void emptyPricingOptionDoesNotBlockOK() {
+        const Scenario sample = FareUpdateHarness::scenario(QStringLiteral("sample"));
+        // A host that takes the empty option: the scripted pricing answer, the stored-fare desk for the rest.
+        auto host = std::make_shared<SimulatedHost>(sample);
+        const QString command = QStringLiteral("FXP/S3-5/S");
+        const QString answer = HostScreens::fareQuote(command, 1, sample.priceLines.first(), {1, 2});
+        ScriptedLink::Script &script = *run->fixture->script;
+        script.lastCommand = command;
+        script.booking = HostScreens::booking(sample);
+        script.responder = [host, command, answer](const QString &sent) {
+            return LinkReply::success(sent == command ? answer : host->send(sent));
+        };
+        run->host = host;
+        run->run(0);
+        QVERIFY(form());
+        QCOMPARE(box("txtSegRel")->text(), QStringLiteral("3-5"));
+
+        clickOK();
+        QVERIFY2(shown().isEmpty(), qPrintable(shown().isEmpty() ? QString() : shown().first().text));
+        QVERIFY(run->ended());
+        QCOMPARE(storedFare(1).segments, QStringLiteral("3-5"));
     }
 
     // The main road: the sample booking, two segments edited, OK; the host holds what was typed.

@@ -169,6 +169,15 @@ private slots:
             << QString(kSample).replace(QStringLiteral("  5  BA"), QStringLiteral("  2  BA"));
         QTest::newRow("line number repeated")
             << QString(kSample).replace(QStringLiteral("  5  BA"), QStringLiteral("  4  BA"));
+        // Line 0 once passed as an unnumbered line: the order check was skipped and a segment numbered 0 was read.
+        QTest::newRow("segment line 0 after line 4")
+            << QString(kSample).replace(QStringLiteral("  5  BA"), QStringLiteral("  0  BA"));
+        QTest::newRow("first segment line 0")
+            << QString(kSample).replace(QStringLiteral("  3  SK"), QStringLiteral("  0  SK"));
+        QTest::newRow("segment line 000")
+            << QString(kSample).replace(QStringLiteral("  3  SK"), QStringLiteral("000  SK"));
+        QTest::newRow("passenger line 0")
+            << QString(kSample).replace(QStringLiteral("  1.HANSEN"), QStringLiteral("  0.HANSEN"));
         QTest::newRow("more pages") << kSample + QStringLiteral(")\n");
         QTest::newRow("over-long line") << kSample + QString(70, QLatin1Char('X'));
         QTest::newRow("huge") << QString(4 * 1000 * 1000, QLatin1Char('B'));

@@ -3,6 +3,7 @@
 #include "hostlib/PricingDisplayParser.h"
 #include "hostlib/ScriptFunctions.h"
 #include "hostlib/ScriptServices.h"
+#include "hostsim/HostScreens.h"
 #include "hostsim/SimulatedHost.h"
 #include "tests/support/Recorders.h"
 
@@ -119,6 +120,7 @@ private slots:
                  QStringLiteral("OSL SK X/CPH SK LON M253.16BA OSL M253.16NUC506.32END ROE8.887530"));
         QCOMPARE(text(bag, "strKeyFareIndicator"), QStringLiteral("F"));
         QCOMPARE(text(bag, "strKeyOrigin"), QStringLiteral("OSL"));
+        QCOMPARE(text(bag, "strKeyPassengers"), QStringLiteral("1-2"));
         QCOMPARE(list(bag, "strKeyAL"), fromOne({"SK", "SK", "BA"}));
         QCOMPARE(list(bag, "strKeyFLGT"), fromOne({"1462", "501", "766"}));
         QCOMPARE(list(bag, "strKeyBK"), fromOne({"M", "M", "M"}));
@@ -187,6 +189,59 @@ private slots:
         }
     }
 
+    // The passengers of the price line, as the line above the table names them: the stored fare is for them.
+    void readsThePriceLinesPassengers_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("passengers");
+        QTest::newRow("one passenger") << "PRICE LINE 02   PAX 2     CHD   LAST TKT 22APR"
+                                       << "2";
+        QTest::newRow("a range") << "PRICE LINE 01   PAX 1-2   ADT"
+                                 << "1-2";
+        QTest::newRow("a list") << "PRICE LINE 01   PAX 1,3   ADT   LAST TKT 22APR"
+                                << "1,3";
+        QTest::newRow("longer than its column") << "PRICE LINE 01   PAX 1-2,4,6 ADT"
+                                                << "1-2,4,6";
+        QTest::newRow("other spacing") << "  PRICE  LINE 3 PAX 12  INF"
+                                       << "12";
+        QTest::newRow("no passenger type") << "PRICE LINE 01   PAX 1"
+                                           << "1";
+        QTest::newRow("no PAX") << "PRICE LINE 01   ADT"
+                                << "";
+        QTest::newRow("no passengers after PAX") << "PRICE LINE 01   PAX   ADT"
+                                                 << "";
+        QTest::newRow("passenger 0") << "PRICE LINE 01   PAX 0     ADT"
+                                     << "";
+        QTest::newRow("three digits") << "PRICE LINE 01   PAX 100   ADT"
+                                      << "";
+        QTest::newRow("range going down") << "PRICE LINE 01   PAX 3-1   ADT"
+                                          << "";
+        QTest::newRow("empty piece") << "PRICE LINE 01   PAX 1,,3  ADT"
+                                     << "";
+        QTest::newRow("trailing comma") << "PRICE LINE 01   PAX 1,    ADT"
+                                        << "";
+        QTest::newRow("open range") << "PRICE LINE 01   PAX 1-    ADT"
+                                    << "";
+        QTest::newRow("letters") << "PRICE LINE 01   PAX ALL   ADT"
+                                 << "";
+        QTest::newRow("no price line number") << "PRICE LINE PAX 1 ADT"
+                                              << "";
+        QTest::newRow("line missing") << ""
+                                      << "";
+    }
+    void readsThePriceLinesPassengers() {
+        QFETCH(QString, line);
+        QFETCH(QString, passengers);
+        const QString sampleLine = QStringLiteral("PRICE LINE 01   PAX 1-2   ADT   LAST TKT 14MAR");
+        QVERIFY(kSample.contains(sampleLine));
+        const ResultBag bag = parse(QString(kSample).replace(sampleLine, line));
+        // A fare quote that does not name its passengers readably is not read: no fare without its passengers.
+        QCOMPARE(ScriptFunctions::ToBoolean(bag.Item(QStringLiteral("blnKeyOKDisplay"))), !passengers.isEmpty());
+        if (!passengers.isEmpty())
+            QCOMPARE(text(bag, "strKeyPassengers"), passengers);
+        else
+            QVERIFY(!bag.Item(QStringLiteral("strKeyPassengers")));
+    }
+
     void bagKeepsWhatItHeld() {
         ResultBag bag;
         bag.Add(QStringLiteral("strKeyItem"), QStringLiteral("2"));
@@ -215,6 +270,8 @@ private slots:
                 QCOMPARE(text(bag, "strKeyEquivFare"), line.equivalent);
                 QCOMPARE(text(bag, "strKeyFareCalc"), line.fareCalc);
                 QCOMPARE(text(bag, "strKeyOrigin"), line.fareSegments.first().from);
+                QCOMPARE(text(bag, "strKeyPassengers"),
+                         HostScreens::relation(host.lastPricing()->at(n - 1).passengers));
                 QCOMPARE(list(bag, "strKeyTaxArray"), fromOne(line.taxes + line.xfBreakdown));
                 QStringList basis, flights, destinations, surface, transfer;
                 for (const FareSegment &segment : line.fareSegments) {

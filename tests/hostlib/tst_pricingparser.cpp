@@ -81,7 +81,19 @@ private slots:
             << QStringLiteral("FXP\n\nLN PAX   PTC FARE BASIS      CUR      FARE       TAX     TOTAL\n\nEND\n")
             << Kind::None;
         QTest::newRow("single fare") << kSingle << Kind::Single;
-        QTest::newRow("four lines are no error display") << QStringLiteral("FXP\n\nNO FARE\nSEE RULES\n") << Kind::None;
+        // Two or three lines of the host's words once made the display "could not be read".
+        QTest::newRow("error display of two lines") << QStringLiteral("FXP\n\nNO FARE\nSEE RULES\n") << Kind::Error;
+        QTest::newRow("error display of three lines")
+            << QStringLiteral("FXP\n\nNO FARE\nSEE RULES\nFQN1\n") << Kind::Error;
+        QTest::newRow("four lines of text are no error display")
+            << QStringLiteral("FXP\n\nNO FARE\nSEE RULES\nFQN1\nOR CALL\n") << Kind::None;
+        QTest::newRow("a blank line between the lines of text")
+            << QStringLiteral("FXP\n\nNO FARE\n\nSEE RULES\n") << Kind::None;
+        QTest::newRow("text going on on a further page") << QStringLiteral("FXP\n\nNO FARE\n)\n") << Kind::None;
+        QTest::newRow("list heading with one row is no error display")
+            << QStringLiteral("FXP\n\nLN PAX   PTC FARE BASIS      CUR      FARE       TAX     TOTAL\n"
+                              "01 1     ADT MPRONO          NOK      2890       335      3225\n")
+            << Kind::Multiple;
         QTest::newRow("no blank line") << QStringLiteral("FXP\nNO FARE\nX\n") << Kind::None;
         QTest::newRow("empty") << QString() << Kind::None;
         QTest::newRow("garbage") << QStringLiteral("\x01\x02 ??? \t\n%%%%\n") << Kind::None;
@@ -102,17 +114,32 @@ private slots:
             QCOMPARE(services->ErrorTitle(), QStringLiteral("Tarifix"));
     }
 
+    // The host's lines, trimmed, one message line each (CR, the line break of the tool's messages).
+    void errorDisplayKeepsTheHostsWords_data() {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("one line") << QStringLiteral("FXP/S2-3\r\n\r\n  NO VALID FARE FOUND FOR ITINERARY  \r\n")
+                                  << QStringLiteral("NO VALID FARE FOUND FOR ITINERARY");
+        QTest::newRow("two lines") << QStringLiteral("FXP/P2\n\nNO FARES FOR SELECTED PASSENGERS\nCHECK PASSENGER "
+                                                     "NUMBER\n")
+                                   << QStringLiteral("NO FARES FOR SELECTED PASSENGERS\rCHECK PASSENGER NUMBER");
+        QTest::newRow("three lines, CR LF and blanks")
+            << QStringLiteral("FXP\r\n\r\nNO VALID FARE FOUND FOR ITINERARY  \r\n   RETRY WITH FXX  \r\nOR FQD\r\n\r\n")
+            << QStringLiteral("NO VALID FARE FOUND FOR ITINERARY\rRETRY WITH FXX\rOR FQD");
+    }
     void errorDisplayKeepsTheHostsWords() {
-        QCOMPARE(classify(QStringLiteral("FXP/S2-3\r\n\r\n  NO VALID FARE FOUND FOR ITINERARY  \r\n")), Kind::Error);
+        QFETCH(QString, display);
+        QFETCH(QString, words);
+        QCOMPARE(classify(display), Kind::Error);
         QCOMPARE(services->ErrorNumber(), LibraryErrors::HostErrorDisplay);
-        QCOMPARE(services->ErrorText(), QStringLiteral("NO VALID FARE FOUND FOR ITINERARY"));
+        QCOMPARE(services->ErrorText(), words);
         // Main re-raises it: the agent reads the host's words.
         try {
             services->RaiseError();
             QFAIL("RaiseError returned");
         } catch (const ScriptError &e) {
             QCOMPARE(e.code(), LibraryErrors::HostErrorDisplay);
-            QCOMPARE(e.text(), QStringLiteral("NO VALID FARE FOUND FOR ITINERARY"));
+            QCOMPARE(e.text(), words);
         }
     }
 

@@ -62,8 +62,10 @@ class TestSimulatedHost : public QObject {
 
 private slots:
     void bundlesEveryScenario() {
-        QCOMPARE(Scenario::bundledNames(), (QStringList{"one-fare", "open-segments", "pricing-error", "sample",
-                                                        "several-fares", "surface-sector", "xf-taxes"}));
+        // In file name order: "several-fares-child.json" sorts before "several-fares.json".
+        QCOMPARE(Scenario::bundledNames(),
+                 (QStringList{"one-fare", "open-segments", "pricing-error", "sample", "several-fares-child",
+                              "several-fares", "surface-sector", "xf-taxes"}));
         for (const QString &name : Scenario::bundledNames()) {
             QString error;
             QVERIFY2(Scenario::load(name, &error), qPrintable(error));
@@ -176,6 +178,15 @@ private slots:
         QTest::newRow("error text of two lines") << with([](QJsonObject &o) {
             o.insert(QStringLiteral("errors"), QJsonObject{{QStringLiteral("FXP"), QStringLiteral("NO FARE\nFOUND")}});
         }) << "upper-case line";
+        QTest::newRow("error text of four lines") << with([](QJsonObject &o) {
+            o.insert(QStringLiteral("errors"), QJsonObject{{QStringLiteral("FXP"), QJsonArray{"A", "B", "C", "D"}}});
+        }) << "one to three such lines";
+        QTest::newRow("error text as an empty list") << with([](QJsonObject &o) {
+            o.insert(QStringLiteral("errors"), QJsonObject{{QStringLiteral("FXP"), QJsonArray{}}});
+        }) << "one to three such lines";
+        QTest::newRow("error line not a text") << with([](QJsonObject &o) {
+            o.insert(QStringLiteral("errors"), QJsonObject{{QStringLiteral("FXP"), QJsonArray{"NO FARE", 7}}});
+        }) << "one to three such lines";
         QTest::newRow("city table with a bad code") << with([](QJsonObject &o) {
             o.insert(QStringLiteral("cities"), QJsonObject{{QStringLiteral("lhr"), QStringLiteral("LON")}});
         }) << "\"cities\" must map airport codes";
@@ -297,6 +308,20 @@ private slots:
         // The scenario's error for the agent's command, also when the command comes in lower case.
         QCOMPARE(shown(host.send(QStringLiteral("fxp/s2-3"))), QStringLiteral("NO VALID FARE FOUND FOR ITINERARY"));
         QCOMPARE(shown(host.send(QStringLiteral("FXP"))), QStringLiteral("NO FARES FOR SELECTED SEGMENTS"));
+    }
+
+    // A scenario's error text of several lines gives an error display of that many lines of text.
+    void errorDisplayOfSeveralLines() {
+        QJsonObject json = bundledJson(QStringLiteral("pricing-error"));
+        json.insert(QStringLiteral("errors"),
+                    QJsonObject{{QStringLiteral("FXP/S2-3"),
+                                 QJsonArray{"NO VALID FARE FOUND FOR ITINERARY", "RETRY WITH FXX", "OR FQD"}}});
+        QString error;
+        const auto scenario = Scenario::fromJson(QJsonDocument(json).toJson(), QStringLiteral("x"), &error);
+        QVERIFY2(scenario, qPrintable(error));
+        SimulatedHost host(*scenario);
+        QCOMPARE(host.send(QStringLiteral("FXP/S2-3")),
+                 QStringLiteral("FXP/S2-3\n\nNO VALID FARE FOUND FOR ITINERARY\nRETRY WITH FXX\nOR FQD\n"));
     }
 
     void unknownCommandsGetAnErrorDisplay_data() {
