@@ -3,11 +3,7 @@
 // DDMMM-sized fields each. The check must never crash, and it must finish in time linear in the input (the
 // fuzzer's -timeout and -max_len catch a run that does not). Seed it with the fare-quote corpus: a display's own
 // lines (FARE, TAX, FC) are read as they come.
-//
-// Built on its own, from the repository's root (it needs the check's one source file and Qt Core):
-//   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fPIC -I. $(pkg-config --cflags Qt6Core) \
-//       fare/FareCheck.cpp fuzz/fuzz_farecheck.cpp -o fuzz_farecheck $(pkg-config --libs Qt6Core)
-//   ./fuzz_farecheck -max_total_time=60 -timeout=2 -max_len=65536 CORPUS_DIR
+
 #include "fare/FareCheck.h"
 
 #include <QString>

@@ -67,11 +67,14 @@ LinkReply collectPages(const LinkReply &first, const std::function<LinkReply(con
             return next;
         qsizetype end = 0;
         qsizetype start = lastLineStart(text, &end);
-        // Drop the more-pages line and the line break before it.
-        while (start > 0 && (text.at(start - 1) == QLatin1Char('\n') || text.at(start - 1) == QLatin1Char('\r')))
+        // Drop the more-pages line and the one line end before it: blank lines above it are lines of the display.
+        if (start > 0 && text.at(start - 1) == QLatin1Char('\n'))
+            --start;
+        if (start > 0 && text.at(start - 1) == QLatin1Char('\r'))
             --start;
         text.truncate(start);
-        text += QLatin1Char('\n');
+        if (start > 0)
+            text += QLatin1Char('\n');
         text += next.text;
     }
     return LinkReply::success(text);

@@ -2,6 +2,7 @@
 
 #include "hostlib/DisplayText.h"
 #include "hostsim/CityDecodeDesk.h"
+#include "hostsim/HostScreens.h"
 #include "hostsim/StoredFareDesk.h"
 
 #include <QDir>
@@ -246,6 +247,15 @@ void readPriceLine(Reader &r, const QJsonObject &o, const QString &where, const 
     }
     if (p.fareCalc.contains(QStringLiteral("   ")))
         r.fail(where, QStringLiteral("\"fareCalc\" holds a run of blanks"));
+    // The screen drops the blanks at the end of a line, so a calculation ending in one could not be read back whole.
+    if (p.fareCalc.endsWith(QLatin1Char(' ')))
+        r.fail(where, QStringLiteral("\"fareCalc\" ends with a blank"));
+    // The fare calculation is found as the first line after the total that starts with "FC" and two blanks; a
+    // message written like that would be read as the calculation of a fare that has none.
+    for (const QString &message : std::as_const(p.messages)) {
+        if (message.startsWith(QLatin1String("FC  ")))
+            r.fail(where, QStringLiteral("the message \"%1\" reads as a fare calculation line").arg(message));
+    }
 
     const QJsonArray segments = r.array(o, QStringLiteral("fareSegments"), where);
     if (segments.isEmpty())
@@ -279,6 +289,36 @@ void readPriceLine(Reader &r, const QJsonObject &o, const QString &where, const 
     }
     if (r.ok() && p.total().size() > 10)
         r.fail(where, QStringLiteral("the total does not fit its column"));
+}
+
+// The pages a display takes on the simulated host: every page but the last holds pageLines - 1 lines and the
+// more-pages line.
+int pagesOf(const QString &display, int pageLines) {
+    qsizetype lines = display.count(QLatin1Char('\n'));
+    int pages = 1;
+    for (; pageLines > 0 && lines > pageLines; ++pages)
+        lines -= pageLines - 1;
+    return pages;
+}
+
+// Every paged display must reach a reader whole: the links collect at most DisplayText::MaxPages pages.
+void checkPages(Reader &r, const Scenario &s) {
+    QList<HostScreens::ListedLine> all;
+    for (qsizetype i = 0; i < s.priceLines.size(); ++i) {
+        const PriceLine &line = s.priceLines.at(i);
+        all.append({&line, line.passengers});
+        if (pagesOf(HostScreens::fareQuote(s.lastCommand, int(i + 1), line, line.passengers), s.pageLines) >
+            DisplayText::MaxPages)
+            r.fail(QStringLiteral("price line %1").arg(i + 1),
+                   QStringLiteral("the fare quote takes more than %1 pages of %2 lines")
+                       .arg(DisplayText::MaxPages)
+                       .arg(s.pageLines));
+    }
+    if (all.size() > 1 && pagesOf(HostScreens::priceLineList(s.lastCommand, all), s.pageLines) > DisplayText::MaxPages)
+        r.fail(QStringLiteral("scenario"),
+               QStringLiteral("the list of price lines takes more than %1 pages of %2 lines")
+                   .arg(DisplayText::MaxPages)
+                   .arg(s.pageLines));
 }
 
 } // namespace
@@ -417,6 +457,9 @@ std::optional<Scenario> Scenario::fromJson(const QByteArray &json, const QString
                        .arg(it.key()));
         s.errors.insert(it.key(), lines);
     }
+
+    if (r.ok() && s.pageLines > 0)
+        checkPages(r, s);
 
     // The desks that answer the stored-fare and city commands check their own sections.
     QString deskFault;

@@ -190,6 +190,25 @@ private slots:
         QTest::newRow("city table with a bad code") << with([](QJsonObject &o) {
             o.insert(QStringLiteral("cities"), QJsonObject{{QStringLiteral("lhr"), QStringLiteral("LON")}});
         }) << "\"cities\" must map airport codes";
+        QTest::newRow("fare calculation ending with a blank") << with([&](QJsonObject &o) {
+            priceLine(o,
+                      [](QJsonObject &l) { l.insert(QStringLiteral("fareCalc"), QStringLiteral("OSL SK CPH END ")); });
+        }) << "\"fareCalc\" ends with a blank";
+        QTest::newRow("message that reads as a fare calculation") << with([&](QJsonObject &o) {
+            priceLine(o, [](QJsonObject &l) {
+                l.remove(QStringLiteral("fareCalc"));
+                l.insert(QStringLiteral("messages"), QJsonArray{"FC  NOT A CALCULATION"});
+            });
+        }) << "reads as a fare calculation line";
+        QTest::newRow("fare quote beyond the pages a link collects") << with([&](QJsonObject &o) {
+            o.insert(QStringLiteral("pageLines"), 3);
+            priceLine(o, [](QJsonObject &l) {
+                QJsonArray messages;
+                for (int i = 0; i < 100; ++i)
+                    messages.append(QStringLiteral("MESSAGE %1").arg(i));
+                l.insert(QStringLiteral("messages"), messages);
+            });
+        }) << "price line 1: the fare quote takes more than 50 pages of 3 lines";
         QTest::newRow("stored-fare rejection of command 4") << with([](QJsonObject &o) {
             o.insert(QStringLiteral("tti"), QJsonObject{{QStringLiteral("reject"), QJsonArray{4}}});
         }) << "\"tti.reject\" must list command numbers 1 to 3";
@@ -384,6 +403,34 @@ private slots:
         QCOMPARE(joined.text, whole);
         QCOMPARE(shared->receivedCommands(), (QStringList{"FQQ", "MD", "MD"}));
         QCOMPARE(shown(shared->send(QStringLiteral("MD"))), QStringLiteral("NOTHING TO SCROLL"));
+    }
+
+    // A page may end with blank lines of the display (the blank line after the echo, before the fare block); the
+    // link keeps them when it joins the pages, so the joined display is the host's display whatever the page length.
+    void theLinkJoinsPagesOfAnyLength_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("pageLines");
+        for (const QString &name :
+             {QStringLiteral("sample"), QStringLiteral("xf-taxes"), QStringLiteral("several-fares")}) {
+            for (const int lines : {3, 4, 5, 6, 7})
+                QTest::addRow("%s, %d lines a page", qPrintable(name), lines) << name << lines;
+        }
+    }
+    void theLinkJoinsPagesOfAnyLength() {
+        QFETCH(QString, name);
+        QFETCH(int, pageLines);
+        QJsonObject json = bundledJson(name);
+        QString error;
+        SimulatedHost unpaged(*Scenario::fromJson(QJsonDocument(json).toJson(), QStringLiteral("x"), &error));
+        json.insert(QStringLiteral("pageLines"), pageLines);
+        const auto scenario = Scenario::fromJson(QJsonDocument(json).toJson(), QStringLiteral("x"), &error);
+        QVERIFY2(scenario, qPrintable(error));
+        SimulatedHostLink link(std::make_shared<SimulatedHost>(*scenario));
+        for (const QString &command : {scenario->lastCommand, QStringLiteral("FQQ1")}) {
+            const LinkReply joined = link.sendCommand(command);
+            QVERIFY(joined.ok);
+            QCOMPARE(joined.text, unpaged.send(command));
+        }
     }
 
     // Every fare quote of every bundled scenario adds up (the parser checks the sums) and fits the screen.
