@@ -1,5 +1,7 @@
 #include "forms/MessageBoxPresenter.h"
 
+#include "forms/HeldKeyGuard.h"
+
 #include "hostlib/OutsideWords.h"
 
 #include <QApplication>
@@ -10,6 +12,14 @@
 // Every message shown to the agent is also logged here (title, code, text), so that a run can be followed
 // without reading the screen: QT_LOGGING_RULES="tarifix.messages.info=true".
 Q_LOGGING_CATEGORY(lcMessages, "tarifix.messages", QtWarningMsg)
+
+QString messageLogLine(const QString &text) {
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
+    line.replace(QLatin1Char('\r'), QStringLiteral("\\n"));
+    line.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return line;
+}
 
 namespace {
 // The most lines a message box shows; the library bounds the words it puts into a message, this bounds the whole.
@@ -41,37 +51,23 @@ QString forDisplay(QString text) {
     return bounded;
 }
 
-// Drops the repeats of a held key: a message is answered by a new key press, never by the key the agent still
-// holds down from the action that set it off (the Enter that pressed OK, say).
-class HeldKeyGuard : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        return event->type() == QEvent::KeyPress && static_cast<const QKeyEvent *>(event)->isAutoRepeat();
-    }
-};
-
 void show(const QString &title, const QString &text, const QString &informative) {
     HeldKeyGuard guard;
     QMessageBox box(QMessageBox::NoIcon, title, forDisplay(text), QMessageBox::Ok, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     if (!informative.isEmpty())
         box.setInformativeText(informative);
-    box.installEventFilter(&guard);
-    for (QWidget *child : box.findChildren<QWidget *>())
-        child->installEventFilter(&guard);
+    guard.guard(&box);
     box.exec();
 }
 } // namespace
 
 void MessageBoxPresenter::showScriptMessage(qint32 code, const QString &title, const QString &text) {
-    qCInfo(lcMessages).noquote() << "message" << title << "| code" << code << "|" << text;
+    qCInfo(lcMessages).noquote() << "message" << title << "| code" << code << "|" << messageLogLine(text);
     show(title, text, QStringLiteral("Message code: %1").arg(code));
 }
 
 void MessageBoxPresenter::showMessageBox(const QString &title, const QString &text) {
-    qCInfo(lcMessages).noquote() << "message" << title << "|" << text;
+    qCInfo(lcMessages).noquote() << "message" << title << "|" << messageLogLine(text);
     show(title, text, {});
 }

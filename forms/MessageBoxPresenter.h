@@ -2,7 +2,16 @@
 
 #include "hostlib/MessagePresenter.h"
 
+#include <QLoggingCategory>
+#include <QString>
+
 class QWidget;
+
+// Every message and question shown to the agent is also logged under "tarifix.messages", one log line each.
+Q_DECLARE_LOGGING_CATEGORY(lcMessages)
+
+// A message's text as one log line: its line breaks (CR LF, CR, LF) written as \n.
+QString messageLogLine(const QString &text);
 
 // Shows the script's messages as real modal message boxes: OK only, no icon.
 class MessageBoxPresenter : public MessagePresenter {

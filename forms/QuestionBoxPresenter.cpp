@@ -1,18 +1,16 @@
 #include "forms/QuestionBoxPresenter.h"
 
 #include "forms/HeldKeyGuard.h"
+#include "forms/MessageBoxPresenter.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 
-// The category under which every message shown to the agent is logged (defined with the message boxes).
-Q_DECLARE_LOGGING_CATEGORY(lcMessages)
-
 bool QuestionBoxPresenter::askToProceed(const QString &title, const QString &text, const QString &proceed,
                                         const QString &goBack) {
-    qCInfo(lcMessages).noquote() << "question" << title << "|" << text;
+    qCInfo(lcMessages).noquote() << "question" << title << "|" << messageLogLine(text);
     QMessageBox box(QApplication::activeWindow());
     box.setIcon(QMessageBox::Question);
     box.setWindowTitle(title);

@@ -2,7 +2,8 @@
 # Installs what building, running and testing Tarifix needs on Debian, when it is missing. Run as root.
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-liberation xvfb xauth clang-format
-    imagemagick xdotool libbenchmark-dev pkgconf libxcb1-dev time gnuplot-nox python3 clang libclang-rt-14-dev ccache)
+    imagemagick xdotool libbenchmark-dev pkgconf libxcb1-dev time gnuplot-nox python3 clang libclang-rt-14-dev ccache
+    dpkg-dev file)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
