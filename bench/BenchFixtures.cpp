@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <benchmark/benchmark.h>
 #include <stdexcept>
 
 namespace BenchFixtures {
@@ -112,6 +113,12 @@ bool writeCityTable(const QString &path, int entries, int lines) {
     for (; written < lines; ++written)
         text += "; kept for the benchmark\r\n";
     return file.write(text) == text.size();
+}
+
+void segmentCounts(benchmark::internal::Benchmark *measured) {
+    measured->ArgName("segments")->Unit(benchmark::kMicrosecond);
+    for (int segments : {1, 2, 4, 8, 12, 16, 24})
+        measured->Arg(segments);
 }
 
 } // namespace BenchFixtures

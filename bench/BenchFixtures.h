@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace benchmark::internal {
+class Benchmark;
+}
+
 // Bookings and host displays of a chosen size for the benchmarks, made by the simulated host from a generated
 // scenario, so that they are laid out exactly as the host lays out its displays.
 namespace BenchFixtures {
@@ -27,5 +31,8 @@ QString fareQuoteDisplay(int segments);
 // Writes a CityCodes.ini whose [Airports] section maps airport i to city i for i below `entries`, in `lines`
 // lines in all: the entries first, then comment lines up to the count. Returns false when it cannot be written.
 bool writeCityTable(const QString &path, int entries, int lines);
+
+// The segment counts a fare is measured at (1 to 24), in microseconds: benchmark->Apply(segmentCounts).
+void segmentCounts(benchmark::internal::Benchmark *measured);
 
 } // namespace BenchFixtures

@@ -33,16 +33,7 @@ void BM_ExtractFareRecord(benchmark::State &state) {
         state.SkipWithError("the extraction did not fill every segment");
     state.counters["segments"] = double(segments);
 }
-BENCHMARK(BM_ExtractFareRecord)
-    ->ArgName("segments")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(12)
-    ->Arg(16)
-    ->Arg(24)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExtractFareRecord)->Apply(BenchFixtures::segmentCounts);
 
 // Flights match by their numbers; open segments through the city of both airports, and every lookup reads
 // CityCodes.ini anew, as the tool does: there the table's size is part of the cost. All airports are in the table,

@@ -47,15 +47,6 @@ void BM_FareQuoteDisplay(benchmark::State &state) {
     state.counters["segments"] = double(segments);
     state.counters["chars"] = double(display.size());
 }
-BENCHMARK(BM_FareQuoteDisplay)
-    ->ArgName("segments")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(12)
-    ->Arg(16)
-    ->Arg(24)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FareQuoteDisplay)->Apply(BenchFixtures::segmentCounts);
 
 } // namespace
