@@ -368,8 +368,6 @@ class EndToEnd(AgentTest):
                           ("BA 766", "MV7X", "20K", "19MAR", "19MAR", False)])
         self.assertNotIn("message ", self.err.text())  # no message on the way
 
-    @unittest.skipUnless(os.path.exists(os.path.join(SCENARIOS, CHILD_SCENARIO + ".json")),
-                         "the scenario %s is not bundled in this tree" % CHILD_SCENARIO)
     def test_price_line_of_a_child(self):
         """Several fares: price line 2 (a child) is stored for that child only."""
         self.start_terminal(CHILD_SCENARIO)
@@ -379,13 +377,9 @@ class EndToEnd(AgentTest):
         self.keys(dialog, "Return")
         form = self.window("Tarifix", wide=True)
         self.keys(form, "alt+o")
-        # The bundled child fare does not add up at its rate of exchange: the fare check asks once, and the agent
-        # stores it anyway (the question is the fare check's business; this run is about the passengers).
-        asked = poll(lambda: "question Tarifix fare check |" in self.err.text()
-                     or "Tarifix ended" in self.out.text(), "the fare check's question or the end of Tarifix")
-        if asked and "question Tarifix fare check |" in self.err.text():
-            self.keys(self.window("Tarifix fare check"), "alt+s")
+        # The child's fare adds up at its rate of exchange: OK stores it without the fare check's question.
         self.assertEqual(self.tool_ended(), 0)
+        self.assertNotIn("question ", self.err.text())
         fares = self.stored_fares()
         self.assertEqual(len(fares), 1, fares)
         with open(os.path.join(SCENARIOS, CHILD_SCENARIO + ".json")) as scenario:
