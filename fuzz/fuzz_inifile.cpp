@@ -36,9 +36,28 @@ QList<std::pair<QString, QString>> namesIn(const QByteArray &contents) {
 
 // True when `before` stands in `after` line by line in order, with at most `changed` lines differing in place and
 // at most `added` lines added.
+// The file's lines, each with its own line end (CR LF, LF, or a CR on its own); the last may have none.
+QList<QByteArray> linesOf(const QByteArray &bytes) {
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const bool crAlone = bytes.at(i) == '\r' && (i + 1 == bytes.size() || bytes.at(i + 1) != '\n');
+        if (bytes.at(i) == '\n' || crAlone) {
+            lines.append(bytes.mid(start, i + 1 - start));
+            start = i + 1;
+        }
+    }
+    if (start < bytes.size())
+        lines.append(bytes.mid(start));
+    return lines;
+}
+
+// Every old line is still there, in order and to the byte: one line changed in place (the entry's), or up to three
+// lines added (the entry, a section header, a blank line before it). The last old line, which had no line end,
+// may have been given one.
 bool keepsLines(const QByteArray &before, const QByteArray &after) {
-    const QList<QByteArray> old = before.split('\n');
-    const QList<QByteArray> now = after.split('\n');
+    const QList<QByteArray> old = linesOf(before);
+    const QList<QByteArray> now = linesOf(after);
     if (old.size() == now.size()) {
         int differing = 0;
         for (qsizetype i = 0; i < old.size(); ++i)
@@ -47,9 +66,13 @@ bool keepsLines(const QByteArray &before, const QByteArray &after) {
     }
     if (now.size() < old.size() || now.size() > old.size() + 3)
         return false;
-    // The last old line, which had no line end, may have been given the file's own: its CR then follows it.
     const auto same = [&](qsizetype i, qsizetype j) {
-        return now.at(j) == old.at(i) || (i + 1 == old.size() && now.at(j) == old.at(i) + '\r');
+        if (now.at(j) == old.at(i))
+            return true;
+        const bool lastWithoutEnd = i + 1 == old.size() && !old.at(i).endsWith('\n') && !old.at(i).endsWith('\r');
+        return lastWithoutEnd && now.at(j).startsWith(old.at(i)) &&
+               (now.at(j).mid(old.at(i).size()) == "\n" || now.at(j).mid(old.at(i).size()) == "\r\n" ||
+                now.at(j).mid(old.at(i).size()) == "\r");
     };
     qsizetype j = 0;
     for (qsizetype i = 0; i < old.size(); ++i) {

@@ -8,6 +8,7 @@
 #include "hostlib/DisplayText.h"
 #include "hostlib/FareQuoteDisplayParser.h"
 #include "hostlib/LibraryErrors.h"
+#include "hostlib/OutsideWords.h"
 #include "hostlib/PricingDisplayParser.h"
 #include "hostlib/ScriptServices.h"
 
@@ -51,7 +52,8 @@ Reading read(const QString &display) {
                    QStringLiteral("error display recorded as %1 \"%2\"").arg(r.error).arg(r.errorText));
         for (const QString &line : words)
             FUZZ_CHECK(!line.isEmpty() && line.size() <= DisplayText::LineWidth && line == line.trimmed() &&
-                           !line.contains(QLatin1Char('\n')) && display.contains(line),
+                           !line.contains(QLatin1Char('\n')) &&
+                           OutsideWords::shown(display, display.size()).contains(line),
                        QStringLiteral("the host's words hold the line \"%1\"").arg(line));
     } else if (!r.multiple && !r.single) {
         FUZZ_CHECK(r.error == LibraryErrors::BadDisplay,

@@ -27,12 +27,13 @@ std::optional<QString> errorDisplayWords(const QStringList &lines) {
         return std::nullopt;
     QStringList text;
     for (qsizetype i = 2; i < lines.size(); ++i) {
-        const QString line = lines.at(i).trimmed();
+        // Control characters count as the blanks they are shown as.
+        const QString line = OutsideWords::shown(lines.at(i)).trimmed();
         const QString heading = words(line);
         if (line.isEmpty() || line == DisplayText::MorePagesMark || heading == DisplayText::PriceLineHeadingWords ||
             heading == DisplayText::FareQuoteHeadingWords)
             return std::nullopt;
-        text.append(OutsideWords::shown(line));
+        text.append(line);
     }
     return text.join(QLatin1Char('\r'));
 }

@@ -1,6 +1,7 @@
 #include "hostsim/Scenario.h"
 
 #include "hostlib/DisplayText.h"
+#include "hostlib/OutsideWords.h"
 #include "hostsim/CityDecodeDesk.h"
 #include "hostsim/HostScreens.h"
 #include "hostsim/StoredFareDesk.h"
@@ -208,6 +209,8 @@ void readPriceLine(Reader &r, const QJsonObject &o, const QString &where, const 
     if (p.passengers.isEmpty())
         for (int n = 1; n <= s.passengers.size(); ++n)
             p.passengers.append(n);
+    if (p.passengers.isEmpty())
+        r.fail(where, QStringLiteral("no passengers: the booking names none"));
     for (const int n : std::as_const(p.passengers)) {
         if (n > s.passengers.size())
             r.fail(where, QStringLiteral("passenger %1 is not in the booking").arg(n));
@@ -448,12 +451,13 @@ std::optional<Scenario> Scenario::fromJson(const QByteArray &json, const QString
                 lines.append(line.isString() ? line.toString() : QString());
         const bool fits = !lines.isEmpty() && std::all_of(lines.cbegin(), lines.cend(), [](const QString &text) {
             return !text.trimmed().isEmpty() && text.size() <= DisplayText::LineWidth && text == text.toUpper() &&
-                   !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
+                   OutsideWords::shown(text, text.size()) == text; // no line break or control character
         });
         if (!fits)
             r.fail(QStringLiteral("errors"),
-                   QStringLiteral("the text for \"%1\" must be one upper-case line of at most 64 characters, or a "
-                                  "list of one to three such lines")
+                   QStringLiteral(
+                       "the text for \"%1\" must be one printable upper-case line of at most 64 characters, or a "
+                       "list of one to three such lines")
                        .arg(it.key()));
         s.errors.insert(it.key(), lines);
     }

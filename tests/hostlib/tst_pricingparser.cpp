@@ -126,6 +126,9 @@ private slots:
         QTest::newRow("three lines, CR LF and blanks")
             << QStringLiteral("FXP\r\n\r\nNO VALID FARE FOUND FOR ITINERARY  \r\n   RETRY WITH FXX  \r\nOR FQD\r\n\r\n")
             << QStringLiteral("NO VALID FARE FOUND FOR ITINERARY\rRETRY WITH FXX\rOR FQD");
+        // Control characters are shown as blanks, and blanks at a line's ends are not the host's words.
+        QTest::newRow("control characters around the words")
+            << QStringLiteral("FXP\n\n\u0000\u0000\u00003I\u0007\nNO\u0001FARE\n") << QStringLiteral("3I\rNO FARE");
     }
     void errorDisplayKeepsTheHostsWords() {
         QFETCH(QString, display);

@@ -187,6 +187,16 @@ private slots:
         QTest::newRow("error line not a text") << with([](QJsonObject &o) {
             o.insert(QStringLiteral("errors"), QJsonObject{{QStringLiteral("FXP"), QJsonArray{"NO FARE", 7}}});
         }) << "one to three such lines";
+        QTest::newRow("error text with control characters") << with([](QJsonObject &o) {
+            o.insert(QStringLiteral("errors"),
+                     QJsonObject{{QStringLiteral("FXP"), QStringLiteral("\u0001\u0000\u0011 FARE FOUND")}});
+        }) << "one printable upper-case line";
+        QTest::newRow("price line without passengers in a booking that names none") << with([&](QJsonObject &o) {
+            QJsonObject booking = o.value(QStringLiteral("booking")).toObject();
+            booking.insert(QStringLiteral("passengers"), QJsonArray{});
+            o.insert(QStringLiteral("booking"), booking);
+            priceLine(o, [](QJsonObject &l) { l.remove(QStringLiteral("passengers")); });
+        }) << "no passengers: the booking names none";
         QTest::newRow("city table with a bad code") << with([](QJsonObject &o) {
             o.insert(QStringLiteral("cities"), QJsonObject{{QStringLiteral("lhr"), QStringLiteral("LON")}});
         }) << "\"cities\" must map airport codes";
