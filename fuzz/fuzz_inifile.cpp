@@ -56,8 +56,12 @@ QList<QByteArray> linesOf(const QByteArray &bytes) {
 // lines added (the entry, a section header, a blank line before it). The last old line, which had no line end,
 // may have been given one.
 bool keepsLines(const QByteArray &before, const QByteArray &after) {
-    const QList<QByteArray> old = linesOf(before);
-    const QList<QByteArray> now = linesOf(after);
+    // The byte-order mark is no line's content (its keeping is checked on its own).
+    const auto withoutBom = [](const QByteArray &bytes) {
+        return bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    };
+    const QList<QByteArray> old = linesOf(withoutBom(before));
+    const QList<QByteArray> now = linesOf(withoutBom(after));
     if (old.size() == now.size()) {
         int differing = 0;
         for (qsizetype i = 0; i < old.size(); ++i)

@@ -2,6 +2,8 @@
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) in build/fuzz and runs
 # each on its corpus in fuzz/corpus/<target>/ for a bounded time, two at a time.
 #   bash scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]      (default: 15 seconds, every target)
+# FUZZ_SEED fixes libFuzzer's seed (the test command's short run uses one, so that it explores the same inputs on
+# every run and its verdict does not change by chance); unset, every run starts from a new random seed.
 # New inputs go to build/fuzz/work/<target>/, never into the tree; a finding is saved in build/fuzz/findings/<target>/
 # and fails the run. See fuzz/README.md for keeping a finding as a regression input.
 set -euo pipefail
@@ -52,7 +54,7 @@ for name in "${targets[@]}"; do
     mkdir -p "$work" "build/fuzz/findings/$name"
     # The hard bound (timeout) ends a target that does not stop by itself, e.g. on a hang inside a run.
     timeout --signal=KILL $((seconds + 120)) "build/fuzz/fuzz/fuzz_$name" -max_total_time="$seconds" \
-        -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -seed="${FUZZ_SEED:-0}" -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -dict=fuzz/fuzz.dict -artifact_prefix="build/fuzz/findings/$name/" "$work" "fuzz/corpus/$name" \
         >"build/fuzz/logs/$name.log" 2>&1 &
     pids+=($!)

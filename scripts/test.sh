@@ -20,4 +20,4 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
 echo "== Fuzz targets (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer), 15 seconds each"
-bash scripts/fuzz.sh 15
+FUZZ_SEED=1 bash scripts/fuzz.sh 15
