@@ -24,6 +24,41 @@ QString date(int segment) {
     return QStringLiteral("%1MAR").arg(1 + segment % 28, 2, 10, QLatin1Char('0'));
 }
 
+constexpr int kSegmentsPerComponent = 6;
+constexpr qint64 kCentsPerSegment = 2500;
+
+// The fare calculation of the generated journey through the fare points city(0) .. city(segments) as a host prints
+// it: a fare component every six segments with its amount and fare basis glued to its last city, the total in NUC
+// and a rate of exchange at which the total gives `fare` (NOK, whole). Up to 24 segments it stays within the fare
+// calculation's 248 characters.
+QString fareCalc(int segments, qint64 fare) {
+    QString calc = city(0);
+    qint64 componentCents = 0;
+    for (int s = 0; s < segments; ++s) {
+        calc += QStringLiteral(" SK ") + city(s + 1);
+        componentCents += kCentsPerSegment;
+        if ((s + 1) % kSegmentsPerComponent == 0 || s + 1 == segments) {
+            calc += QStringLiteral("%1.00MPRONO").arg(componentCents / 100);
+            componentCents = 0;
+        }
+    }
+    const qint64 totalCents = kCentsPerSegment * segments;
+    // Rounded down to the millionth, so that the total times the rate is at most the fare and short of it by less
+    // than a thousandth.
+    const qint64 rateMillionths = fare * 100'000'000 / totalCents;
+    return calc + QStringLiteral(" NUC%1.00END ROE%2.%3")
+                      .arg(totalCents / 100)
+                      .arg(rateMillionths / 1'000'000)
+                      .arg(rateMillionths % 1'000'000, 6, 10, QLatin1Char('0'));
+}
+
+// The fare of price line p (from 1): the total at a rate near the Norwegian crown's, rounded up to 10, and 10 more
+// for each later line, so that the lines differ.
+qint64 fareOf(int segments, int p) {
+    const qint64 nok = (kCentsPerSegment * segments * 8'887'530 + 100'000'000 - 1) / 100'000'000;
+    return 10 * ((nok + 9) / 10 + p - 1);
+}
+
 } // namespace
 
 QString airport(int i) {
@@ -74,10 +109,10 @@ Scenario scenario(int priceLines, int segments, bool open) {
                                  {"ptc", "ADT"},
                                  {"lastTicketDate", "14MAR"},
                                  {"fareIdentifier", "F"},
-                                 {"fare", QStringLiteral("NOK%1").arg(4000 + p)},
+                                 {"fare", QStringLiteral("NOK%1").arg(fareOf(segments, p))},
                                  {"taxes", QJsonArray{"284YQ", "173GB", "81UB", "92NO"}},
                                  {"fareSegments", fareSegments},
-                                 {"fareCalc", "OSL SK CPH M253.16NUC253.16END ROE8.887530"}});
+                                 {"fareCalc", fareCalc(segments, fareOf(segments, p))}});
     const QJsonObject root{{"description", "generated"},
                            {"lastCommand", "FXP"},
                            {"booking", QJsonObject{{"recordLocator", "7XK4QP"},

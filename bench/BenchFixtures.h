@@ -18,7 +18,9 @@ QString city(int i);
 
 // A booking of `segments` segments (at most 99) from airport 0 -> 1 -> ... -> segments, priced by "FXP" into
 // `priceLines` price lines (at most 99), one per passenger; the fare's points are the airports' cities. Flights
-// (matched by flight number), or open segments (matched through the city of every airport).
+// (matched by flight number), or open segments (matched through the city of every airport). Each fare adds up: its
+// fare calculation is printed as a host prints it (amounts glued to cities, fare basis after each amount), and the
+// NUC total at its rate of exchange gives the fare; up to 24 segments the line keeps within 248 characters.
 Scenario scenario(int priceLines, int segments, bool open = false);
 
 // The host's answer to the pricing command of scenario(priceLines, segments): the multiple-fare display for more

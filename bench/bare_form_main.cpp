@@ -107,13 +107,14 @@ int main(int argc, char *argv[]) {
         box->setGeometry(rect(p.left, p.top, p.width, p.height));
         box->setFont(fixedFont());
     }
-    const Place boxes[] = {{"NOK4500", 120, 960, 1215, 315},
-                           {"F", 1560, 960, 255, 315},
-                           {"", 3120, 960, 1000, 315},
-                           {"3-5", 4320, 975, 1095, 315},
-                           {"1-2", 5520, 960, 1095, 315},
-                           {"284YQ/173GB/81UB/92NO", 120, 1680, 8010, 315},
-                           {"OSL SK X/CPH SK LON M253.16BA OSL M253.16NUC506.32END ROE8.887530", 120, 2400, 8010, 315}};
+    const Place boxes[] = {
+        {"NOK4500", 120, 960, 1215, 315},
+        {"F", 1560, 960, 255, 315},
+        {"", 3120, 960, 1000, 315},
+        {"3-5", 4320, 975, 1095, 315},
+        {"1-2", 5520, 960, 1095, 315},
+        {"284YQ/173GB/81UB/92NO", 120, 1680, 8010, 315},
+        {"OSL SK X/CPH SK LON253.16MPRONO BA OSL253.16MV7NO NUC506.32END ROE8.887530", 120, 2400, 8010, 315}};
     for (const Place &p : boxes) {
         buddies << new QLineEdit(QString::fromLatin1(p.caption), frame);
         buddies.back()->setGeometry(rect(p.left, p.top, p.width, p.height));

@@ -28,8 +28,8 @@ const QString kSingleFareBody = QStringLiteral("\n"
                                                "FARE  F   NOK      4500\n"
                                                "TAX       NOK       284YQ       173GB        81UB        92NO\n"
                                                "TOTAL     NOK      5130\n"
-                                               "FC  OSL SK X/CPH SK LON M253.16BA OSL M253.16NUC506.32END ROE8.8\n"
-                                               "    87530\n"
+                                               "FC  OSL SK X/CPH SK LON253.16MPRONO BA OSL253.16MV7NO NUC506.32E\n"
+                                               "    ND ROE8.887530\n"
                                                "\n"
                                                "BAGGAGE ALLOWANCE PER PASSENGER\n"
                                                "TICKETS ARE NON-REFUNDABLE\n");
@@ -46,8 +46,8 @@ const QString kXFBody = QStringLiteral("\n"
                                        "TAX       USD     30.90US      5.60YC      7.00XY      3.96XA\n"
                                        "                  11.20AY      9.00XF ORD4.50LAX4.50\n"
                                        "TOTAL     USD    479.66\n"
-                                       "FC  CHI UA LAX Q6.50 203.00UA CHI Q6.50 196.00USD412.00END ZPORD\n"
-                                       "    LAX\n");
+                                       "FC  CHI UA LAX Q6.50 203.00KA7NR UA CHI Q6.50 196.00KA7NR USD412\n"
+                                       "    .00END ZPORDLAX\n");
 
 const QString kSeveralFaresBody = QStringLiteral("\n"
                                                  "LN PAX   PTC FARE BASIS      CUR      FARE       TAX     TOTAL\n"
@@ -212,7 +212,8 @@ private slots:
         QCOMPARE(f.astrDestination, (QStringList{"", "CPH", "LON", "OSL"}));
         QCOMPARE(f.ablnTransfer, (QList<bool>{false, true, false, false}));
         QCOMPARE(f.astrTaxes, (QStringList{"", "284YQ", "173GB", "81UB", "92NO"}));
-        QCOMPARE(f.strFareCalc, QStringLiteral("OSL SK X/CPH SK LON M253.16BA OSL M253.16NUC506.32END ROE8.887530"));
+        QCOMPARE(f.strFareCalc,
+                 QStringLiteral("OSL SK X/CPH SK LON253.16MPRONO BA OSL253.16MV7NO NUC506.32END ROE8.887530"));
     }
 
     void fareQuoteWithXFBreakdown() {
@@ -222,7 +223,8 @@ private slots:
         QCOMPARE(f.strFare, QStringLiteral("USD412.00"));
         QCOMPARE(f.astrTaxes, (QStringList{"", "30.90US", "5.60YC", "7.00XY", "3.96XA", "11.20AY", "9.00XF"}));
         QCOMPARE(f.strFareCalc,
-                 QStringLiteral("CHI UA LAX Q6.50 203.00UA CHI Q6.50 196.00USD412.00END ZPORDLAX XF ORD4.5LAX4.5"));
+                 QStringLiteral(
+                     "CHI UA LAX Q6.50 203.00KA7NR UA CHI Q6.50 196.00KA7NR USD412.00END ZPORDLAX XF ORD4.5LAX4.5"));
     }
 
     // Main over every bundled scenario of the simulated host: the agent's command goes back once, and the run

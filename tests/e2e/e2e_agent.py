@@ -33,6 +33,8 @@ ARTIFACTS = os.environ.get("E2E_ARTIFACTS", "/tmp/tarifix-e2e")
 SCENARIOS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "hostsim", "scenarios")
 CHILD_SCENARIO = os.environ.get("E2E_CHILD_SCENARIO", "several-fares-child")
 TRANSCRIPT = os.environ.get("E2E_TRANSCRIPT", "")  # a file that gets the terminal's output of the run
+# The sample's fare calculation as the host prints it; OK on the unchanged fare stores it as it is.
+SAMPLE_FARE_CALC = "OSL SK X/CPH SK LON253.16MPRONO BA OSL253.16MV7NO NUC506.32END ROE8.887530"
 WAIT = float(os.environ.get("E2E_WAIT_SECONDS", "20"))  # the bound of every single wait
 
 PR_SET_CHILD_SUBREAPER = 36
@@ -360,7 +362,7 @@ class EndToEnd(AgentTest):
         self.assertEqual((fare["fare"], fare["fareIdentifier"], fare["passengers"], fare["segments"]),
                          ("NOK4500", "F", "1-2", "3-5"))
         self.assertEqual(fare["taxes"], ["284YQ", "173GB", "81UB", "92NO"])
-        self.assertEqual(fare["fareCalc"], "OSL SK X/CPH SK LON M253.16BA OSL M253.16NUC506.32END ROE8.887530")
+        self.assertEqual(fare["fareCalc"], SAMPLE_FARE_CALC)
         self.assertEqual([(l["flight"], l["fareBasis"], l["baggage"], l["nvb"], l["nva"], l["transfer"])
                           for l in fare["lines"]],
                          [("SK1462", "MPX1NO", "2PC", "12MAR", "12MAR", False),
@@ -407,8 +409,7 @@ class EndToEnd(AgentTest):
         self.assertEqual(self.tool_ended(), 0)
         fares = self.stored_fares()
         self.assertEqual(len(fares), 1, fares)
-        self.assertEqual(fares[0]["fareCalc"],
-                         "OSL SK X/CPH SK LON M253.16BA OSL M253.16NUC506.32END ROE8.887530")
+        self.assertEqual(fares[0]["fareCalc"], SAMPLE_FARE_CALC)
         self.assertEqual([l["baggage"] for l in fares[0]["lines"]], ["2PC", "1PC", "1PC"])
 
     def test_cancel_stores_nothing(self):

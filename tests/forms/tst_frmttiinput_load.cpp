@@ -70,7 +70,7 @@ private slots:
         QCOMPARE(box("txtEquiv")->text(), QString());
         QCOMPARE(box("txtTaxes")->text(), QStringLiteral("284YQ/173GB/81UB/92NO"));
         QCOMPARE(box("txtFareCalc")->text(),
-                 QStringLiteral("OSL SK X/CPH SK LON M253.16BA OSL M253.16NUC506.32END ROE8.887530"));
+                 QStringLiteral("OSL SK X/CPH SK LON253.16MPRONO BA OSL253.16MV7NO NUC506.32END ROE8.887530"));
         QCOMPARE(box("txtSegRel")->text(), QStringLiteral("3-5"));
         QCOMPARE(box("txtPassRel")->text(), QStringLiteral("1-2"));
 

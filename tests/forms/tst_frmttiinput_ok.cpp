@@ -1,6 +1,6 @@
 #include "fare/CommonConstants.h"
-#include "hostlib/LibraryErrors.h"
 #include "forms/frmFQQinput.h"
+#include "hostlib/LibraryErrors.h"
 #include "hostsim/StoredFareDesk.h"
 #include "tests/forms/FareUpdateFormHarness.h"
 #include "tests/support/ScriptedLink.h"
@@ -259,8 +259,9 @@ private slots:
         // The host's tax line reads 30.90US 9.00XF ORD4.50 LAX4.50 25.00ZZ.
         QCOMPARE(run->host->receivedCommands().size(), 1);
         QCOMPARE(box("txtTaxes")->text(), QStringLiteral("30.90US/9.00XF/25.00ZZ"));
-        const QString calc = QStringLiteral("CHI UA LAX Q6.50 203.00UA CHI Q6.50 196.00USD412.00END ZPORDLAX"
-                                            " XF ORD4.5 LAX4.5");
+        const QString calc =
+            QStringLiteral("CHI UA LAX Q6.50 203.00KA7NR UA CHI Q6.50 196.00KA7NR USD412.00END ZPORDLAX"
+                           " XF ORD4.5 LAX4.5");
         QCOMPARE(box("txtFareCalc")->text(), calc);
 
         clickOK();
@@ -312,7 +313,8 @@ private slots:
         run->typeOver(box("txtNVB"), QString());
         run->typeOver(box("txtFare"), QStringLiteral("nok4600"));
         run->typeOver(box("txtTaxes"), QStringLiteral("284yq/173gb/92no"));
-        run->typeOver(box("txtFareCalc"), QStringLiteral("osl sk x/cph sk lon m263.16ba osl m253.16nuc516.32end"));
+        run->typeOver(box("txtFareCalc"),
+                      QStringLiteral("osl sk x/cph sk lon263.16mprono ba osl253.16mv7no nuc516.32end"));
 
         clickOK(); // row 3's boxes are applied by OK
         QVERIFY(shown().isEmpty());
@@ -328,7 +330,7 @@ private slots:
         QCOMPARE(stored.taxes, (QStringList{"284YQ", "173GB", "92NO"}));
         QCOMPARE(stored.passengers, QStringLiteral("1-2"));
         QCOMPARE(stored.segments, QStringLiteral("3-5"));
-        QCOMPARE(stored.fareCalc, QStringLiteral("OSL SK X/CPH SK LON M263.16BA OSL M253.16NUC516.32END"));
+        QCOMPARE(stored.fareCalc, QStringLiteral("OSL SK X/CPH SK LON263.16MPRONO BA OSL253.16MV7NO NUC516.32END"));
         QCOMPARE(stored.lines.size(), 3);
 
         const StoredFareDesk::FlightLine &first = stored.lines.at(0);

@@ -26,8 +26,8 @@ X CPH SK  501 M  12MAR MPRONO          12MAR 12MAR 1PC
 FARE  F   NOK      4500
 TAX       NOK       284YQ       173GB        81UB        92NO
 TOTAL     NOK      5130
-FC  OSL SK X/CPH SK LON M253.16BA OSL M253.16NUC506.32END ROE8.8
-    87530
+FC  OSL SK X/CPH SK LON253.16MPRONO BA OSL253.16MV7NO NUC506.32E
+    ND ROE8.887530
 
 BAGGAGE ALLOWANCE PER PASSENGER
 TICKETS ARE NON-REFUNDABLE
@@ -47,8 +47,8 @@ FARE  F   USD    412.00
 TAX       USD     30.90US      5.60YC      7.00XY      3.96XA
                   11.20AY      9.00XF ORD4.50LAX4.50
 TOTAL     USD    479.66
-FC  CHI UA LAX Q6.50 203.00UA CHI Q6.50 196.00USD412.00END ZPORD
-    LAX
+FC  CHI UA LAX Q6.50 203.00KA7NR UA CHI Q6.50 196.00KA7NR USD412
+    .00END ZPORDLAX
 )");
 
 // A surface sector, open segments, an equivalent fare, no taxes, a fare calculation cut at a blank.
@@ -67,8 +67,8 @@ X EDI BA 1234 YB 01JUN YOWGB/IN90      01JUN 30JUN 23  IN90
 FARE      EUR    512.00
 EQUIV     NOK      5900
 TOTAL     NOK      5900
-FC  OSL SK CPH/-STO SK LON M241.92BA EDI BA OSL M30.00NUC271.92
-    END ROE10 XT173GB81UB
+FC  OSL SK CPH/-STO SK LON241.92MPRONO BA EDI BA OSL30.00YOWGB2
+    NUC271.92END ROE10 XT173GB81UB
 )");
 
 QStringList list(const ResultBag &bag, const char *key) {
@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(text(bag, "strKeyFare"), QStringLiteral("NOK4500"));
         QCOMPARE(text(bag, "strKeyEquivFare"), QString());
         QCOMPARE(text(bag, "strKeyFareCalc"),
-                 QStringLiteral("OSL SK X/CPH SK LON M253.16BA OSL M253.16NUC506.32END ROE8.887530"));
+                 QStringLiteral("OSL SK X/CPH SK LON253.16MPRONO BA OSL253.16MV7NO NUC506.32END ROE8.887530"));
         QCOMPARE(text(bag, "strKeyFareIndicator"), QStringLiteral("F"));
         QCOMPARE(text(bag, "strKeyOrigin"), QStringLiteral("OSL"));
         QCOMPARE(text(bag, "strKeyPassengers"), QStringLiteral("1-2"));
@@ -144,7 +144,7 @@ private slots:
                  fromOne({"30.90US", "5.60YC", "7.00XY", "3.96XA", "11.20AY", "9.00XF", "ORD4.50LAX4.50"}));
         // The cut fell inside ZPORDLAX: the lines join without a blank.
         QCOMPARE(text(bag, "strKeyFareCalc"),
-                 QStringLiteral("CHI UA LAX Q6.50 203.00UA CHI Q6.50 196.00USD412.00END ZPORDLAX"));
+                 QStringLiteral("CHI UA LAX Q6.50 203.00KA7NR UA CHI Q6.50 196.00KA7NR USD412.00END ZPORDLAX"));
         QCOMPARE(text(bag, "strKeyFare"), QStringLiteral("USD412.00"));
         QCOMPARE(list(bag, "strKeyDestination"), fromOne({"LAX", "CHI"}));
     }
@@ -157,7 +157,8 @@ private slots:
         QCOMPARE(text(bag, "strKeyFareIndicator"), QString());
         // The cut fell on a blank that the screen dropped: it is restored.
         QCOMPARE(text(bag, "strKeyFareCalc"),
-                 QStringLiteral("OSL SK CPH/-STO SK LON M241.92BA EDI BA OSL M30.00NUC271.92 END ROE10 XT173GB81UB"));
+                 QStringLiteral(
+                     "OSL SK CPH/-STO SK LON241.92MPRONO BA EDI BA OSL30.00YOWGB2 NUC271.92END ROE10 XT173GB81UB"));
         QCOMPARE(list(bag, "strKeyAL"), fromOne({"SK", "", "SK", "BA", "BA"}));
         QCOMPARE(list(bag, "strKeyFLGT"), fromOne({"1455", "", "", "", "1234"}));
         QCOMPARE(list(bag, "strKeyBK"), fromOne({"M", "", "M", "Y", "YB"}));

@@ -32,7 +32,7 @@ FARE  F   EUR    512.00
 EQUIV     NOK      5900
 TAX       NOK       412YQ        98DE        92NO
 TOTAL     NOK      6502
-FC  OSL LH FRA Y256.00LH OSL Y256.00EUR512.00END
+FC  OSL LH FRA256.00YFLEXNO LH OSL256.00YFLEXNO EUR512.00END
 )");
 
 enum class Kind { Error, Multiple, Single, None };

@@ -56,8 +56,8 @@ private slots:
 
     void createsFillsAndShowsAStoredFare() {
         QCOMPARE(host->send(kCreate), kCreate + QStringLiteral("\nTST 1 CREATED\n"));
-        QCOMPARE(host->send(QStringLiteral("TTIC/TS\"1\"/FC\"OSL SK X/CPH SK LON M253.16END\"")),
-                 QStringLiteral("TTIC/TS\"1\"/FC\"OSL SK X/CPH SK LON M253.16END\"\n"
+        QCOMPARE(host->send(QStringLiteral("TTIC/TS\"1\"/FC\"OSL SK X/CPH SK LON253.16NUC253.16END\"")),
+                 QStringLiteral("TTIC/TS\"1\"/FC\"OSL SK X/CPH SK LON253.16NUC253.16END\"\n"
                                 "TST 1 FARE CALCULATION STORED\n"
                                 "FLIGHT LINES\n"
                                 " 1 SK1462 M  12MAR OSLCPH\n"
@@ -75,7 +75,7 @@ private slots:
                                 "FI\"F\"\n"
                                 "FA\"NOK4500\"\n"
                                 "TX\"200NO\",\"150XT\"\n"
-                                "FC\"OSL SK X/CPH SK LON M253.16END\"\n"
+                                "FC\"OSL SK X/CPH SK LON253.16NUC253.16END\"\n"
                                 " 1 SK1462 M  12MAR OSLCPH\n"
                                 "   FB\"MPRONO\"/BG\"20K\"/NB\"\"/NA\"12MAR\"/TR\"\"\n"
                                 " 2 SK 501 M  12MAR CPHLHR\n"
@@ -290,11 +290,11 @@ private slots:
         QVERIFY(host->send(kCreate).endsWith(QLatin1String("\nTST 1 CREATED\n")));
         const QString broken = QStringLiteral("TTIC/TS\"1");
         QCOMPARE(host->send(broken), errorDisplay(broken, "INVALID FORMAT"));
-        const QString calc = QStringLiteral("TTIC/TS\"1\"/FC\"OSL SK CPH M253.16END\"");
+        const QString calc = QStringLiteral("TTIC/TS\"1\"/FC\"OSL SK CPH253.16NUC253.16END\"");
         QCOMPARE(host->send(calc), errorDisplay(calc, text));
         QCOMPARE(stored().fareCalc, QString());
         QVERIFY(host->send(calc).contains(QLatin1String("\nTST 1 FARE CALCULATION STORED\n")));
-        QCOMPARE(stored().fareCalc, QStringLiteral("OSL SK CPH M253.16END"));
+        QCOMPARE(stored().fareCalc, QStringLiteral("OSL SK CPH253.16NUC253.16END"));
         QVERIFY(host->send(calc).contains(QLatin1String("\nTST 1 FARE CALCULATION STORED\n")));
     }
 

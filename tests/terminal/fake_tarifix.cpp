@@ -20,7 +20,8 @@
 namespace {
 
 const QString kCreate = QStringLiteral("TTIF/EQ\"\"/PA\"\"/SA\"\"/FI\"F\"/FA\"NOK4500\"/TX\"284YQ\",\"173GB\"");
-const QString kCalc = QStringLiteral("TTIC/TS\"1\"/FC\"OSL SK X/CPH SK LON M253.16BA OSL M253.16NUC506.32END\"");
+const QString kCalc =
+    QStringLiteral("TTIC/TS\"1\"/FC\"OSL SK X/CPH SK LON253.16MPRONO BA OSL253.16MV7NO NUC506.32END ROE8.887530\"");
 const QString kData =
     QStringLiteral("TTIS/TS\"1\"/LN\"1,2X,3,\"/FB\"MPRONO,MPRONO,MV7NO,\"/BG\"2PC,2PC,1PC,\"/NB\",,,\"/NA\",,,\"");
 

@@ -202,7 +202,8 @@ private slots:
                    QStringLiteral(" => [host]    TST 1 CREATED\n"),
                    QStringLiteral(" => Tarifix ended with exit status 0.\n> TQT1\nTQT1\nTST 1   3 FLIGHT LINES\n"),
                    QStringLiteral(" =>    FB\"MPRONO\"/BG\"2PC\"/NB\"\"/NA\"\"/TR\"X\""),
-                   QStringLiteral(R"(!fares => "fareCalc":"OSL SK X/CPH SK LON M253.16BA OSL M253.16NUC506.32END")")};
+                   QStringLiteral(
+                       R"(!fares => "fareCalc":"OSL SK X/CPH SK LON253.16MPRONO BA OSL253.16MV7NO NUC506.32END ROE8.887530")")};
         QTest::newRow("the host rejects command 2 once")
             << QString() << QString() << QStringLiteral("store") << true
             << QStringList{QStringLiteral("!reject 2 => The host will reject the next TTI command 2 once."),
