@@ -29,7 +29,7 @@ void BM_FareCheck(benchmark::State &state) {
     const FareCheck::Input input = twentyFourSegments(addsUp);
     qsizetype findings = 0;
     for (auto _ : state) {
-        findings = FareCheck::check(input).size();
+        findings = FareCheck::check(input).findings.size();
         benchmark::DoNotOptimize(findings);
     }
     state.counters["findings"] = double(findings);

@@ -401,6 +401,7 @@ void checkDates(const Segment &segment, QList<Finding> &findings) {
                 findings.append(
                     {{FareBox::NVB},
                      segment.number,
+                     QStringLiteral("nvb"),
                      QStringLiteral("%1: NVB %2 is after the flight date %3.").arg(name, segment.nvb, segment.date)});
         }
         if (nva) {
@@ -409,6 +410,7 @@ void checkDates(const Segment &segment, QList<Finding> &findings) {
                 findings.append(
                     {{FareBox::NVA},
                      segment.number,
+                     QStringLiteral("nva"),
                      QStringLiteral("%1: NVA %2 is before the flight date %3.").arg(name, segment.nva, segment.date)});
         }
     } else if (nvb && nva) {
@@ -418,6 +420,7 @@ void checkDates(const Segment &segment, QList<Finding> &findings) {
     if (nvbDate.isValid() && nvaDate.isValid() && nvaDate < nvbDate)
         findings.append({{FareBox::NVA, FareBox::NVB},
                          segment.number,
+                         QStringLiteral("order"),
                          QStringLiteral("%1: NVA %2 is before NVB %3.").arg(name, segment.nva, segment.nvb)});
 }
 
@@ -441,19 +444,22 @@ qint64 roundingUnit(const QString &currency) {
     return 0;
 }
 
-QList<Finding> check(const Input &input) {
-    QList<Finding> findings;
+Result check(const Input &input) {
+    Result result;
+    QList<Finding> &findings = result.findings;
     const Calculation calc = readCalculation(input.fareCalc);
     const std::optional<Money> fare = readMoney(input.fare);
     const std::optional<Money> equiv = readMoney(input.equivFare);
 
     if (calc.total) {
+        result.reading = Reading::Full;
         const Total &total = *calc.total;
         const int decimals = total.amount.decimals;
         if (std::abs(calc.componentSum - total.amount.micros) > kCent)
             findings.append(
                 {{FareBox::FareCalc},
                  0,
+                 QStringLiteral("components"),
                  QStringLiteral("The fare components and surcharges of the fare calculation add up to "
                                 "%1, not to its total %2 %3.")
                      .arg(formatMicros(calc.componentSum, decimals), total.currency, formatAmount(total.amount))});
@@ -469,6 +475,7 @@ QList<Finding> check(const Input &input) {
                 if (difference > double(unit) + 0.5)
                     findings.append({{FareBox::FareCalc, FareBox::Fare},
                                      0,
+                                     QStringLiteral("rate"),
                                      QStringLiteral("NUC %1 at the rate of exchange %2 gives %3 %4, not the fare %3 "
                                                     "%5.")
                                          .arg(formatAmount(total.amount), calc.rateText, fare->currency,
@@ -478,17 +485,20 @@ QList<Finding> check(const Input &input) {
             if (std::abs(fare->amount.micros - total.amount.micros) > kCent)
                 findings.append({{FareBox::FareCalc, FareBox::Fare},
                                  0,
+                                 QStringLiteral("local-total"),
                                  QStringLiteral("The fare calculation's total %1 %2 is not the fare %1 %3.")
                                      .arg(total.currency, formatAmount(total.amount), formatAmount(fare->amount))});
         } else if (equiv && equiv->currency == total.currency) {
             if (std::abs(equiv->amount.micros - total.amount.micros) > kCent)
                 findings.append({{FareBox::FareCalc, FareBox::Equiv},
                                  0,
+                                 QStringLiteral("local-total"),
                                  QStringLiteral("The fare calculation's total %1 %2 is not the equivalent fare %1 %3.")
                                      .arg(total.currency, formatAmount(total.amount), formatAmount(equiv->amount))});
         } else if (fare) {
             findings.append({{FareBox::FareCalc, FareBox::Fare},
                              0,
+                             QStringLiteral("currency"),
                              QStringLiteral("The fare calculation ends in %1, but the fare is in %2.")
                                  .arg(total.currency, fare->currency)});
         }
@@ -499,14 +509,17 @@ QList<Finding> check(const Input &input) {
             tax && std::abs(*calc.xfAmounts - tax->micros) > kCent)
             findings.append({{FareBox::Taxes, FareBox::FareCalc},
                              0,
+                             QStringLiteral("xf"),
                              QStringLiteral("The airport amounts of the XF breakdown add up to %1, not to the XF "
                                             "tax %2.")
                                  .arg(formatMicros(*calc.xfAmounts, std::max(tax->decimals, 2)), formatAmount(*tax))});
     }
 
+    if (!calc.total)
+        result.why = QStringLiteral("a form of fare calculation it does not read");
     for (const Segment &segment : input.segments)
         checkDates(segment, findings);
-    return findings;
+    return result;
 }
 
 int editedSegment(const FareRecord &fare) {

@@ -2,6 +2,7 @@
 
 #include "fare/FareUpdateView.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -28,17 +29,28 @@ struct Input {
     QString taxes;     // the Taxes box: pieces "284YQ" or "NOK284YQ" cut by "/"
     QString fareCalc;  // the fare calculation line, with the XF breakdown after " XF " when there is one
     QList<Segment> segments;
+    QDate today; // the day the dates without a year are read against; invalid: the date of today
 };
+
+// How much of the fare calculation was read: every amount that makes its total, some of them, or nothing.
+enum class Reading { Full, Partial, None };
 
 struct Finding {
     QList<FareBox> boxes; // the boxes it concerns
     int segment = 0;      // segment number for a date finding; 0 for the fare-level findings
+    QString kind;         // "components", "rate", "local-total", "currency", "xf", "nvb", "nva" or "order"
     QString text;         // one sentence for the agent
 };
 
-// The findings for the values, in a fixed order: components, total against the fare, currency, XF, then the
-// dates segment by segment. Empty when everything that can be read adds up.
-QList<Finding> check(const Input &input);
+struct Result {
+    Reading reading = Reading::None;
+    QString why; // a short reason for the agent when the reading is not Full: "a side trip", ...
+    QList<Finding> findings;
+};
+
+// The reading and the findings for the values, in a fixed order: components, total against the fare, currency,
+// XF, then the dates segment by segment. No findings when everything that can be read adds up.
+Result check(const Input &input);
 
 // The form's values: the fare-level boxes and the NVB/NVA boxes of the segment being edited from the view, the
 // other segments (surface sectors left out) from the record.

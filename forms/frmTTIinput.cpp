@@ -860,7 +860,7 @@ void frmTTIinput::RunFareCheck() {
     if (blnLoading)
         return;
     const FareRecord &fare = m_common.fare;
-    m_fareCheck->show(FareCheck::check(FareCheck::inputOf(*this, fare)), FareCheck::editedSegment(fare));
+    m_fareCheck->show(FareCheck::check(FareCheck::inputOf(*this, fare)).findings, FareCheck::editedSegment(fare));
 }
 
 void frmTTIinput::cmdFareCheck_Click() {
@@ -869,7 +869,7 @@ void frmTTIinput::cmdFareCheck_Click() {
 
 bool frmTTIinput::ConfirmFareCheck() {
     QuestionPresenter *questions = m_common.environment().questions;
-    const QList<FareCheck::Finding> findings = FareCheck::check(FareCheck::inputOf(*this, m_common.fare));
+    const QList<FareCheck::Finding> findings = FareCheck::check(FareCheck::inputOf(*this, m_common.fare)).findings;
     if (findings.isEmpty() || !questions)
         return true;
     QStringList lines;

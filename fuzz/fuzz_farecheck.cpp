@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (qsizetype i = 0; i + 15 <= rest.size() && i < 24 * 15; i += 15)
         input.segments.append(
             {int(i / 15) + 1, rest.mid(i, 7), rest.mid(i, 5), rest.mid(i + 5, 5), rest.mid(i + 10, 5)});
-    const QList<FareCheck::Finding> findings = FareCheck::check(input);
+    const QList<FareCheck::Finding> findings = FareCheck::check(input).findings;
     for (const FareCheck::Finding &finding : findings) {
         if (finding.text.size() > 400) // sentences stay bounded whatever the input
             __builtin_trap();

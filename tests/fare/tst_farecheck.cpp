@@ -150,7 +150,7 @@ private slots:
         extracted.record.intCurrentSeg = 1;
         extracted.view.texts[FareBox::NVB] = extracted.record.astrNVB.value(1);
         extracted.view.texts[FareBox::NVA] = extracted.record.astrNVA.value(1);
-        const auto findings = FareCheck::check(FareCheck::inputOf(extracted.view, extracted.record));
+        const auto findings = FareCheck::check(FareCheck::inputOf(extracted.view, extracted.record)).findings;
         QVERIFY2(findings.isEmpty(), qPrintable(texts(findings)));
     }
 
@@ -323,7 +323,7 @@ private slots:
         QFETCH(QString, taxes);
         QFETCH(QString, calc);
         QFETCH(QStringList, expected);
-        const auto findings = FareCheck::check(fareLevel(fare, equiv, taxes, calc));
+        const auto findings = FareCheck::check(fareLevel(fare, equiv, taxes, calc)).findings;
         QCOMPARE(describe(findings), expected);
         for (const FareCheck::Finding &finding : findings)
             QVERIFY(finding.text.endsWith(QLatin1Char('.')) && finding.text.size() < 200);
@@ -359,7 +359,7 @@ private slots:
         QFETCH(QString, taxes);
         QFETCH(QString, calc);
         QFETCH(QString, text);
-        const auto findings = FareCheck::check(fareLevel(fare, QString(), taxes, calc));
+        const auto findings = FareCheck::check(fareLevel(fare, QString(), taxes, calc)).findings;
         QCOMPARE(findings.size(), 1);
         QCOMPARE(findings.first().text, text);
     }
@@ -431,7 +431,7 @@ private slots:
         input.segments = {
             {1, QStringLiteral("OSL-CPH"), QStringLiteral("12MAR"), QStringLiteral("12MAR"), QStringLiteral("12MAR")},
             {2, QStringLiteral("CPH-LON"), date, nvb, nva}};
-        const auto findings = FareCheck::check(input);
+        const auto findings = FareCheck::check(input).findings;
         QCOMPARE(describe(findings), expected);
         if (!findings.isEmpty())
             QVERIFY(findings.first().text.startsWith(QLatin1String("Segment 2 CPH-LON: ")));
@@ -465,7 +465,7 @@ private slots:
         QCOMPARE(input.segments.at(1).number, 3);
         QCOMPARE(input.segments.at(1).route, QStringLiteral("STO-OSL"));
         QCOMPARE(input.segments.at(1).nvb, QStringLiteral("25MAY"));
-        QCOMPARE(describe(FareCheck::check(input)), (QStringList{"NVB@3", "NVA+NVB@3"}));
+        QCOMPARE(describe(FareCheck::check(input).findings), (QStringList{"NVB@3", "NVA+NVB@3"}));
 
         record.intCurrentSeg = 0; // several rows selected: the boxes are not the segment's
         QCOMPARE(FareCheck::inputOf(view, record).segments.at(1).nvb, QStringLiteral("24MAY"));
@@ -487,7 +487,7 @@ private slots:
     }
     void hostileText() {
         QFETCH(QString, calc);
-        const auto findings = FareCheck::check(fareLevel(QStringLiteral("NOK1"), QString(), "1XF", calc));
+        const auto findings = FareCheck::check(fareLevel(QStringLiteral("NOK1"), QString(), "1XF", calc)).findings;
         for (const FareCheck::Finding &finding : findings)
             QVERIFY(finding.text.size() < 200);
     }
