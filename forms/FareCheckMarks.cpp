@@ -1,5 +1,7 @@
 #include "forms/FareCheckMarks.h"
 
+#include "hostlib/OutsideWords.h"
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStatusBar>
@@ -11,30 +13,55 @@ namespace {
 // The boxes a finding can concern.
 constexpr std::array<FareBox, 6> kCheckedBoxes = {FareBox::Fare,     FareBox::Equiv, FareBox::Taxes,
                                                   FareBox::FareCalc, FareBox::NVB,   FareBox::NVA};
+
+// The area's text before its access key, and the most characters of a reason shown.
+const QString kAreaLabel = QStringLiteral("Fare check");
+constexpr qsizetype kMaxReasonChars = 80;
+// The widest text the area shows whole; a longer one is cut with an ellipsis and shown whole in the tool tip.
+const QString kWidestText = QStringLiteral("Fare check: not read (an amount it cannot place)");
+
+// The area keeps one width whatever it says, so that the help texts beside it, fitted to the bar once when the form
+// is built, always keep the room they were fitted to.
+class StandingArea : public QToolButton {
+public:
+    explicit StandingArea(QWidget *parent) : QToolButton(parent) {}
+    void fixWidth(int width) {
+        m_width = width;
+        setFixedWidth(width);
+    }
+    QSize sizeHint() const override { return {m_width, QToolButton::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    int m_width = 0;
+};
 } // namespace
 
 FareCheckMarks::FareCheckMarks(QStatusBar *bar, QListWidget *list, std::function<QLineEdit *(FareBox)> boxOf,
                                std::function<int(int)> rowOf, QObject *parent)
     : QObject(parent), m_list(list), m_boxOf(std::move(boxOf)), m_rowOf(std::move(rowOf)) {
-    m_area = new QToolButton(bar);
+    auto *area = new StandingArea(bar);
+    m_area = area;
     m_area->setObjectName(QStringLiteral("staFareCheck"));
     m_area->setAutoRaise(true);
     m_area->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_area->setFocusPolicy(Qt::NoFocus); // keeps the form's Tab order as it is
-    m_area->setAccessibleName(QStringLiteral("Fare check"));
-    QPalette palette = m_area->palette();
-    palette.setColor(QPalette::ButtonText, markColour());
-    m_area->setPalette(palette);
+    m_area->setAccessibleName(kAreaLabel);
+    m_area->setText(kWidestText);
+    area->fixWidth(m_area->QToolButton::sizeHint().width());
+    m_plainText = m_area->palette().color(QPalette::ButtonText);
     bar->addPermanentWidget(m_area);
-    m_area->hide();
     connect(m_area, &QToolButton::clicked, this, &FareCheckMarks::listRequested);
+    // Until the form has its values, nothing has been read.
+    showStanding({});
 }
 
 QColor FareCheckMarks::markColour() {
     return QColor(0xC0, 0x00, 0x00);
 }
 
-void FareCheckMarks::show(const QList<FareCheck::Finding> &findings, int editedSegment) {
+void FareCheckMarks::show(const FareCheck::Result &result, int editedSegment) {
+    const QList<FareCheck::Finding> &findings = result.findings;
     m_findings = findings;
 
     for (const FareBox which : kCheckedBoxes) {
@@ -59,17 +86,50 @@ void FareCheckMarks::show(const QList<FareCheck::Finding> &findings, int editedS
         item->setToolTip(texts.join(QLatin1Char('\n')));
     }
 
-    if (findings.isEmpty()) {
-        m_area->hide();
-        m_area->setText(QString());
-        m_area->setToolTip(QString());
-        return;
+    showStanding(result);
+}
+
+void FareCheckMarks::showStanding(const FareCheck::Result &result) {
+    QString text;
+    QString tip;
+    if (!result.findings.isEmpty()) {
+        const qsizetype count = result.findings.size();
+        text = count == 1 ? QStringLiteral("1 finding") : QStringLiteral("%1 findings").arg(count);
+        tip = result.findings.first().text;
+        m_standing.clear();
+    } else if (result.reading == FareCheck::Reading::Full) {
+        text = QStringLiteral("adds up");
+        m_standing = QStringLiteral("Every amount of the fare calculation was read, and the fare adds up.");
+        tip = m_standing;
+    } else {
+        // The reason names what stopped the reading; it may quote the line, so it is shown bounded.
+        const QString why = OutsideWords::shown(result.why.simplified(), kMaxReasonChars);
+        text = why.isEmpty() ? QStringLiteral("not read") : QStringLiteral("not read (%1)").arg(why);
+        const QString reason = why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why);
+        m_standing = result.reading == FareCheck::Reading::Partial
+                         ? QStringLiteral("The fare calculation was read only in part%1, so its fare components "
+                                          "are not added up to its total.")
+                               .arg(reason)
+                         : QStringLiteral("The fare calculation was not read%1, so its amounts are not checked "
+                                          "against the fare.")
+                               .arg(reason);
+        tip = m_standing;
     }
-    // The access key K is free on the form.
-    m_area->setText(findings.size() == 1 ? QStringLiteral("Fare chec&k: 1 finding")
-                                         : QStringLiteral("Fare chec&k: %1 findings").arg(findings.size()));
-    m_area->setToolTip(findings.first().text);
-    m_area->show();
+
+    // Cut at the area's fixed width, which holds the widest text whole; the access key K (free on the form) stays
+    // in the part that is always shown.
+    const QString whole = kAreaLabel + QStringLiteral(": ") + text;
+    const QFontMetrics metrics = m_area->fontMetrics();
+    QString shown = metrics.elidedText(whole, Qt::ElideRight, metrics.horizontalAdvance(kWidestText));
+    m_area->setToolTip(shown == whole ? tip : whole + QLatin1Char('\n') + tip);
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    if (shown.startsWith(kAreaLabel))
+        shown.insert(kAreaLabel.size() - 1, QLatin1Char('&'));
+    m_area->setText(shown);
+
+    QPalette palette = m_area->palette();
+    palette.setColor(QPalette::ButtonText, result.findings.isEmpty() ? m_plainText : markColour());
+    m_area->setPalette(palette);
 }
 
 void FareCheckMarks::markBox(QLineEdit *box, const QStringList &texts) {
@@ -94,6 +154,8 @@ void FareCheckMarks::markBox(QLineEdit *box, const QStringList &texts) {
 }
 
 QString FareCheckMarks::listText() const {
+    if (m_findings.isEmpty())
+        return m_standing;
     QStringList lines;
     for (const FareCheck::Finding &finding : m_findings)
         lines.append(finding.text);

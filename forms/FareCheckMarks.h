@@ -13,9 +13,11 @@ class QStatusBar;
 class QToolButton;
 
 // Shows the fare check's findings on the fare update form without moving any control: the boxes concerned get a
-// red text and a tool tip with the findings, so do the segment list's rows of a date finding; a second area of the
-// status bar, beside the field help texts and hidden while there is nothing to report, shows the count and the
-// first finding and asks for the list on a click or its access key (Alt+K).
+// red text and a tool tip with the findings, so do the segment list's rows of a date finding. A second area of the
+// status bar, beside the field help texts and of a fixed width, always says where the check stands: "adds up"
+// when the whole fare calculation was read and agrees, the count of findings (in red, the first as tool tip) when
+// there are any, and "not read" with the reason when the line was not read in full, so that a fare the check could
+// not read never looks like one that adds up. A click on it or its access key (Alt+K) shows the list.
 class FareCheckMarks : public QObject {
     Q_OBJECT
 public:
@@ -23,11 +25,12 @@ public:
     FareCheckMarks(QStatusBar *bar, QListWidget *list, std::function<QLineEdit *(FareBox)> boxOf,
                    std::function<int(int)> rowOf, QObject *parent = nullptr);
 
-    // Marks what the findings concern; editedSegment is the segment the NVB/NVA boxes show (0 for none).
-    void show(const QList<FareCheck::Finding> &findings, int editedSegment);
+    // Marks what the findings concern and says how the check stands; editedSegment is the segment the NVB/NVA
+    // boxes show (0 for none).
+    void show(const FareCheck::Result &result, int editedSegment);
 
     const QList<FareCheck::Finding> &findings() const { return m_findings; }
-    // The findings, one a line.
+    // The findings, one a line; without findings, the sentence that says how the check stands.
     QString listText() const;
     QToolButton *statusArea() const { return m_area; }
 
@@ -40,12 +43,17 @@ signals:
 
 private:
     void markBox(QLineEdit *box, const QStringList &texts);
+    void showStanding(const FareCheck::Result &result);
 
     QListWidget *m_list;
     std::function<QLineEdit *(FareBox)> m_boxOf;
     std::function<int(int)> m_rowOf;
     QToolButton *m_area;
     QList<FareCheck::Finding> m_findings;
+    // The area's own text colour, for everything but findings.
+    QColor m_plainText;
+    // Where the check stands, in a sentence: the list's text when there are no findings.
+    QString m_standing;
     // Each marked box's own text colour, given back when its mark goes.
     QHash<QLineEdit *, QColor> m_ownColours;
 };

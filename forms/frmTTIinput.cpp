@@ -860,7 +860,7 @@ void frmTTIinput::RunFareCheck() {
     if (blnLoading)
         return;
     const FareRecord &fare = m_common.fare;
-    m_fareCheck->show(FareCheck::check(FareCheck::inputOf(*this, fare)).findings, FareCheck::editedSegment(fare));
+    m_fareCheck->show(FareCheck::check(FareCheck::inputOf(*this, fare)), FareCheck::editedSegment(fare));
 }
 
 void frmTTIinput::cmdFareCheck_Click() {

@@ -1,4 +1,5 @@
 #include "forms/FareCheckMarks.h"
+#include "forms/HelpStatusBar.h"
 #include "tests/forms/FareUpdateFormHarness.h"
 
 #include <QStatusBar>
@@ -7,6 +8,7 @@
 
 namespace {
 const QString kFareCheckTitle = QStringLiteral("Tarifix fare check");
+const QString kAddsUp = QStringLiteral("Fare chec&k: adds up");
 const QString kRateFinding =
     QStringLiteral("NUC 506.32 at the rate of exchange 8.887530 gives NOK 4499.93, not the fare NOK 4600.");
 
@@ -54,9 +56,11 @@ private slots:
         run.reset();
     }
 
-    // The priced fare adds up: nothing is marked, and OK stores at once, without a question, as it always did.
+    // The priced fare adds up: nothing is marked, the status area says so, and OK stores at once, without a
+    // question, as it always did.
     void noFindingsNoQuestion() {
-        QVERIFY(area()->isHidden());
+        QVERIFY(area()->isVisible());
+        QCOMPARE(area()->text(), kAddsUp);
         for (const char *name : {"txtFare", "txtEquiv", "txtTaxes", "txtFareCalc", "txtNVB", "txtNVA"})
             QVERIFY2(!marked(box(name)) && box(name)->toolTip().isEmpty(), name);
         clickOK();
@@ -88,8 +92,91 @@ private slots:
         QVERIFY(!marked(box("txtFare")));
         QCOMPARE(box("txtFare")->palette().color(QPalette::Active, QPalette::Text), ownText);
         QVERIFY(box("txtFare")->toolTip().isEmpty());
-        QVERIFY(area()->isHidden());
+        QCOMPARE(area()->text(), kAddsUp);
         QCOMPARE(layout(), before);
+    }
+
+    // The status area always says where the check stands: the whole line read and agreeing, findings, or a line
+    // not read in full with the reason the check gives; only findings are red. However long its text, the area
+    // keeps its width, so the help texts beside it keep the room they were fitted to. A line the check cannot read
+    // in full is never shown as one that adds up, and OK stores it without a question, as before.
+    void statusAreaStates_data() {
+        QTest::addColumn<QString>("fare");
+        QTest::addColumn<QString>("fareCalc");
+        QTest::addColumn<QString>("state");
+        const QString sample = QStringLiteral("osl sk x/cph sk lon253.16mprono ba osl253.16mv7no nuc506.32end "
+                                              "roe8.887530");
+        QTest::newRow("adds up") << "nok4500" << sample << "adds up";
+        QTest::newRow("fare changed") << "nok4600" << sample << "1 finding";
+        QTest::newRow("fare and a component changed")
+            << "nok4600" << QStringLiteral("osl sk x/cph sk lon263.16mprono ba osl253.16mv7no nuc506.32end roe8.887530")
+            << "2 findings";
+        QTest::newRow("side trip") << "nok4500"
+                                   << QStringLiteral("osl sk lon253.16mprono (lon ba man50.00yowgb ba lon50.00yowgb) "
+                                                     "ba osl253.16mv7no nuc606.32end roe8.887530")
+                                   << "not read";
+        QTest::newRow("an amount it cannot place")
+            << "nok4500"
+            << QStringLiteral("osl sk x/cph sk lon253.16mprono ba osl253.16mv7no 12.5.7 nuc506.32end roe8.887530")
+            << "not read";
+        QTest::newRow("no amounts") << "nok4500" << QStringLiteral("osl sk x/cph sk lon ba osl end") << "not read";
+    }
+    void statusAreaStates() {
+        QFETCH(QString, fare);
+        QFETCH(QString, fareCalc);
+        QFETCH(QString, state);
+        auto *bar = run->control<HelpStatusBar>("staTTIinput");
+        const int width = area()->width();
+        const QRect helpRoom = bar->messageRect();
+        run->typeOver(box("txtFare"), fare);
+        run->typeOver(box("txtFareCalc"), fareCalc);
+
+        const FareCheck::Result result = FareCheck::check(FareCheck::inputOf(*run->form(), run->fare()));
+        QString expected = QStringLiteral("Fare chec&k: ") + state;
+        if (state == QLatin1String("not read")) {
+            QVERIFY2(result.reading != FareCheck::Reading::Full, "the check read the whole line");
+            QVERIFY(result.findings.isEmpty());
+            if (!result.why.isEmpty())
+                expected += QStringLiteral(" (%1)").arg(result.why);
+        } else if (state == QLatin1String("adds up")) {
+            QCOMPARE(result.reading, FareCheck::Reading::Full);
+        }
+        const QString text = area()->text();
+        if (text.endsWith(QChar(0x2026))) { // cut at the area's width: the whole text leads the tool tip
+            QVERIFY2(expected.startsWith(text.chopped(1)), qPrintable(text));
+            QVERIFY(area()->toolTip().startsWith(QString(expected).remove(QLatin1Char('&')) + QLatin1Char('\n')));
+        } else {
+            QCOMPARE(text, expected);
+        }
+        QVERIFY(area()->isVisible());
+        QCOMPARE(area()->palette().color(QPalette::ButtonText) == FareCheckMarks::markColour(),
+                 !result.findings.isEmpty());
+        QCOMPARE(marked(box("txtFareCalc")), !result.findings.isEmpty());
+        QCOMPARE(area()->width(), width);
+        QCOMPARE(bar->messageRect(), helpRoom);
+
+        // The list: the findings, or the same standing in a sentence when there is nothing to list.
+        QTest::mouseClick(area(), Qt::LeftButton);
+        QCOMPARE(shown().size(), 1);
+        QCOMPARE(shown().first().title, kFareCheckTitle);
+        if (result.findings.isEmpty()) {
+            const QString sentence = state == QLatin1String("adds up")
+                                         ? QStringLiteral("Every amount of the fare calculation was read")
+                                         : QStringLiteral("The fare calculation was ");
+            QVERIFY2(shown().first().text.startsWith(sentence), qPrintable(shown().first().text));
+        } else {
+            QStringList texts;
+            for (const FareCheck::Finding &finding : result.findings)
+                texts.append(finding.text);
+            QCOMPARE(shown().first().text, texts.join(QLatin1Char('\n')));
+        }
+        shown().clear();
+
+        // Only findings ask on OK; going back keeps the form open.
+        questions().answer = false;
+        clickOK();
+        QCOMPARE(questions().asked.size(), result.findings.isEmpty() ? 0 : 1);
+        QCOMPARE(run->ended(), result.findings.isEmpty());
     }
 
     // The findings are one click or one key away, in a message of their own.
