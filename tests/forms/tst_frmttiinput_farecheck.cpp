@@ -179,6 +179,39 @@ private slots:
         QCOMPARE(run->ended(), result.findings.isEmpty());
     }
 
+    // Every price line of every bundled scenario as the agent gets it in the form: its fare calculation, printed as
+    // a host prints it, is read in full and adds up.
+    void bundledFaresAddUp_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("priceLine");
+        for (const QString &name : Scenario::bundledNames()) {
+            const Scenario scenario = FareUpdateHarness::scenario(name);
+            for (int line = 1; line <= scenario.priceLines.size(); ++line)
+                QTest::addRow("%s line %d", qPrintable(name), line) << name << line;
+        }
+    }
+    void bundledFaresAddUp() {
+        QFETCH(QString, name);
+        QFETCH(int, priceLine);
+        run->finish();
+        run = std::make_unique<FareUpdateHarness>();
+        Scenario scenario = FareUpdateHarness::scenario(name);
+        const PriceLine line = scenario.priceLines.at(priceLine - 1);
+        // The agent displays the price line by itself, so that the form opens on it.
+        scenario.lastCommand = QStringLiteral("FQQ%1").arg(priceLine);
+        run->startOnHost(scenario);
+        QVERIFY(run->form());
+        QCOMPARE(box("txtFareCalc")->text().section(QStringLiteral(" XF "), 0, 0), line.fareCalc);
+
+        const FareCheck::Result result = FareCheck::check(FareCheck::inputOf(*run->form(), run->fare()));
+        QStringList findings;
+        for (const FareCheck::Finding &finding : result.findings)
+            findings.append(finding.text);
+        QCOMPARE(findings, QStringList());
+        QVERIFY2(result.reading == FareCheck::Reading::Full, qPrintable(result.why));
+        QCOMPARE(area()->text(), kAddsUp);
+    }
+
     // The findings are one click or one key away, in a message of their own.
     void listOnClickOrKey_data() {
         QTest::addColumn<bool>("byKey");
