@@ -13,5 +13,6 @@ int main() {
         return 1;
     const bool read = BulkFareCheck::run(in, out);
     out.flush();
-    return read && in.error() == QFileDevice::NoError ? 0 : 1;
+    // A read error ends the lines like the end of input does; the stream's error flag tells them apart.
+    return read && in.error() == QFileDevice::NoError && !std::ferror(stdin) ? 0 : 1;
 }
