@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fare/FareCalcReader.h"
 #include "fare/FareUpdateView.h"
 
 #include <QDate>
@@ -10,9 +11,9 @@ struct FareRecord;
 
 // The fare's own arithmetic, checked while the agent edits: the fare calculation's components against its total,
 // the total at the rate of exchange against the fare, the XF airport amounts against the XF tax, the currencies,
-// and the NVB/NVA dates against the flight dates. It reads only what it can read without doubt and says nothing
-// about a fare calculation in a form it does not understand. Plain data in, findings out; it never throws and
-// takes time linear in the length of its input.
+// and the NVB/NVA dates against the flight dates. The fare calculation is read by FareCalcReader; a finding is
+// raised only when no reading of the line and its dates makes the fare right. Plain data in, findings out; it
+// never throws and takes time linear in the length of its input.
 namespace FareCheck {
 
 struct Segment {
@@ -33,7 +34,7 @@ struct Input {
 };
 
 // How much of the fare calculation was read: every amount that makes its total, some of them, or nothing.
-enum class Reading { Full, Partial, None };
+using Reading = FareCalcReader::Reading;
 
 struct Finding {
     QList<FareBox> boxes; // the boxes it concerns
@@ -60,7 +61,8 @@ Input inputOf(const FareUpdateView &view, const FareRecord &fare);
 // several rows selected, or a record that does not hold the row).
 int editedSegment(const FareRecord &fare);
 
-// The rounding unit of fares in a currency the check knows, in millionths; 0 for a currency it does not know.
+// The rounding unit of fares in a currency the check knows, in millionths; 0 for a currency it does not know (the
+// check then compares no fare in that currency with its total at the rate of exchange).
 qint64 roundingUnit(const QString &currency);
 
 } // namespace FareCheck

@@ -9,6 +9,7 @@
 #include "tests/support/ScriptFixture.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QTest>
 
 namespace {
@@ -154,6 +155,55 @@ private slots:
         QVERIFY2(findings.isEmpty(), qPrintable(texts(findings)));
     }
 
+    // An XF breakdown that the host prints over several tax entries: the extraction joins the entries after " XF "
+    // and the check adds up every airport amount, also once the agent has changed the tax.
+    void xfOfSeveralTaxEntries_data() {
+        QTest::addColumn<QString>("xfTax");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("as priced") << "18.00XF" << QStringList{};
+        QTest::newRow("tax changed") << "19.00XF" << QStringList{"Taxes+FareCalc"};
+    }
+    void xfOfSeveralTaxEntries() {
+        QFETCH(QString, xfTax);
+        QFETCH(QStringList, expected);
+        QString error;
+        const std::optional<Scenario> scenario = Scenario::load(QStringLiteral("xf-taxes"), &error);
+        QVERIFY2(scenario && !scenario->priceLines.isEmpty(), qPrintable(error));
+        PriceLine line = scenario->priceLines.first();
+        line.fare = QStringLiteral("USD412.00");
+        line.equivalent.clear();
+        line.taxes = QStringList{QStringLiteral("30.90US"), QStringLiteral("18.00XF")};
+        line.xfBreakdown = QStringList{QStringLiteral("ORD04.50LAX4.50SFO4.5"), QStringLiteral("MSP4.50")};
+        line.fareCalc = QStringLiteral("CHI UA LAX Q6.50 203.00UA CHI Q6.50 196.00NUC412.00END ROE1.000000");
+        Extracted extracted = extract(HostScreens::fareQuote(QStringLiteral("FXX"), 1, line, line.passengers));
+        QVERIFY(extracted.ok);
+        QCOMPARE(extracted.view.texts[FareBox::Taxes], QStringLiteral("30.90US/18.00XF"));
+        extracted.view.texts[FareBox::Taxes] = QStringLiteral("30.90US/") + xfTax;
+        QVERIFY2(extracted.record.strFareCalc.endsWith(QLatin1String(" XF ORD4.5LAX4.5SFO4.5 MSP4.5")),
+                 qPrintable(extracted.record.strFareCalc));
+        QCOMPARE(describe(FareCheck::check(FareCheck::inputOf(extracted.view, extracted.record)).findings), expected);
+    }
+
+    // How much of the line was read, with the reason the agent sees when it is not all.
+    void readingOfTheLine_data() {
+        QTest::addColumn<QString>("calc");
+        QTest::addColumn<int>("reading");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("full") << "OSL SK X/CPH SK LON450.00NUC450.00END" << int(FareCheck::Reading::Full) << "";
+        QTest::newRow("partial") << "OSL SK LON H20.00 253.16NUC273.16END" << int(FareCheck::Reading::Partial)
+                                 << "an amount it cannot place";
+        QTest::newRow("none") << "OSL SK LON" << int(FareCheck::Reading::None) << "no total";
+        QTest::newRow("empty") << "" << int(FareCheck::Reading::None) << "no total";
+    }
+    void readingOfTheLine() {
+        QFETCH(QString, calc);
+        QFETCH(int, reading);
+        QFETCH(QString, why);
+        const FareCheck::Result result = FareCheck::check(fareLevel(QStringLiteral("NOK4500"), QString(), {}, calc));
+        QCOMPARE(int(result.reading), reading);
+        QCOMPARE(result.why, why);
+    }
+
     // Each finding from a one-amount change of a real-looking fare, and fares that still add up.
     void fareLevelFindings_data() {
         QTest::addColumn<QString>("fare");
@@ -166,6 +216,7 @@ private slots:
         const QString xf = QStringLiteral("CHI UA LAX Q6.50 203.00UA CHI Q6.50 196.00USD412.00END ZPORDLAX XF "
                                           "ORD4.5LAX4.5");
         const QString usTaxes = QStringLiteral("30.90US/5.60YC/7.00XY/3.96XA/11.20AY/9.00XF");
+        const QString several = QStringLiteral("ORD4.5LAX4.5SFO4.5 MSP4.5"); // the extraction's join
         const QString eur = QStringLiteral("OSL LH FRA Y256.00LH OSL Y256.00EUR512.00END");
         const QString child = QStringLiteral("OSL SK CPH M/CH25 120.38SK OSL M/CH25 120.38NUC240.76END ROE9.003120");
 
@@ -199,12 +250,47 @@ private slots:
         QTest::newRow("child fare changed") << "NOK2270"
                                             << ""
                                             << "" << child << QStringList{"FareCalc+Fare"};
-        QTest::newRow("unknown currency: one unit of the last digit") << "XAA4500"
-                                                                      << ""
-                                                                      << "" << sample << QStringList{};
-        QTest::newRow("unknown currency with decimals") << "XAA4500.00"
-                                                        << ""
-                                                        << "" << sample << QStringList{"FareCalc+Fare"};
+        QTest::newRow("currency without a known rounding: no rate finding") << "XAA9999"
+                                                                            << ""
+                                                                            << "" << sample << QStringList{};
+        QTest::newRow("currency without a known rounding, with decimals") << "XAA4500.00"
+                                                                          << ""
+                                                                          << "" << sample << QStringList{};
+        // Single fare as a new user tried it: NOK899 is NUC 101.35 at the rate; NOK999 is not.
+        const QString single = QStringLiteral("OSL DY TRD101.35NUC101.35END ROE8.870250");
+        QTest::newRow("single fare adds up") << "NOK899"
+                                             << ""
+                                             << "" << single << QStringList{};
+        QTest::newRow("single fare changed") << "NOK999"
+                                             << ""
+                                             << "" << single << QStringList{"FareCalc+Fare"};
+        // Rounding as hosts round: USD to the nearest 1, EUR up to the next 1, AED and MAD to 10.
+        const QString usd = QStringLiteral("01DEC17LOS ET X/LFW ET NYC395.55LLESNG ET X/LFW ET LOS395.55LLESNG  Q "
+                                           "LOSLOS55.37NUC846.47END ROE1.000000");
+        const QString infantEur = QStringLiteral("20SEP18KIV PS X/IEV PS RIX13.25M1LEP4/IN90 NUC13.25END ROE0.844659");
+        const QString aed = QStringLiteral("DXB FZ KHI 61.24UOWBGAE1 NUC61.24END ROE3.673637");
+        const QString mad = QStringLiteral("RAK AT PAR17.64TA0W0F0TINF NUC17.64END ROE9.490640");
+        QTest::newRow("USD to the nearest 1") << "USD846.00"
+                                              << ""
+                                              << "" << usd << QStringList{};
+        QTest::newRow("USD rounded the wrong way") << "USD847.00"
+                                                   << ""
+                                                   << "" << usd << QStringList{"FareCalc+Fare"};
+        QTest::newRow("EUR up to the next 1") << "EUR12.00"
+                                              << "USD15.00"
+                                              << "" << infantEur << QStringList{};
+        QTest::newRow("EUR rounded down") << "EUR11.00"
+                                          << "USD15.00"
+                                          << "" << infantEur << QStringList{"FareCalc+Fare"};
+        QTest::newRow("AED to 10") << "AED230"
+                                   << "PKR6950"
+                                   << "" << aed << QStringList{};
+        QTest::newRow("AED two units off") << "AED250"
+                                           << "PKR6950"
+                                           << "" << aed << QStringList{"FareCalc+Fare"};
+        QTest::newRow("MAD to 10") << "MAD170.00"
+                                   << "USD18.00"
+                                   << "" << mad << QStringList{};
         QTest::newRow("JPY rounds to hundreds") << "JPY45000"
                                                 << ""
                                                 << ""
@@ -220,6 +306,24 @@ private slots:
         QTest::newRow("XF tax with currency code") << "USD412.00"
                                                    << ""
                                                    << "USD9.00XF" << xf << QStringList{};
+        QTest::newRow("XF of several tax entries")
+            << "USD412.00"
+            << ""
+            << "18.00XF" << QString(xf).replace("ORD4.5LAX4.5", several) << QStringList{};
+        QTest::newRow("XF of several tax entries, tax changed")
+            << "USD412.00"
+            << ""
+            << "19.00XF" << QString(xf).replace("ORD4.5LAX4.5", several) << QStringList{"Taxes+FareCalc"};
+        QTest::newRow("XF tax in the equivalent's currency") << "USD412.00"
+                                                             << "PHP23000"
+                                                             << "234XF" << xf << QStringList{};
+        QTest::newRow("XF tax with another currency code") << "USD412.00"
+                                                           << ""
+                                                           << "CNY29XF" << xf << QStringList{};
+        QTest::newRow("XF tax of a fare in another currency")
+            << "CNY2850"
+            << ""
+            << "29XF" << QString(xf).replace("USD412.00END", "NUC412.00END") << QStringList{};
         QTest::newRow("surcharge changed")
             << "USD412.00"
             << "" << usTaxes << QString(xf).replace("Q6.50 196", "Q7.50 196") << QStringList{"FareCalc"};
@@ -239,32 +343,56 @@ private slots:
                                                                    << "SEK700"
                                                                    << "" << eur << QStringList{"FareCalc+Fare"};
 
-        // Fare calculations the check cannot read: nothing to report, whatever the fare.
-        QTest::newRow("side trip") << "NOK9999"
+        // Shapes read in full since the reader reads the lines hosts print; the fare is NUC at the rate.
+        QTest::newRow("side trip") << "NOK5390"
                                    << ""
                                    << ""
                                    << "OSL SK LON 253.16(LON BA MAN 50.00BA LON 50.00)BA OSL 253.16NUC606.32END "
                                       "ROE8.887530"
                                    << QStringList{};
-        QTest::newRow("plus-up") << "NOK9999"
+        QTest::newRow("side trip amount changed")
+            << "NOK5390"
+            << ""
+            << ""
+            << "OSL SK LON 253.16(LON BA MAN 60.00BA LON 50.00)BA OSL 253.16NUC606.32END ROE8.887530"
+            << QStringList{"FareCalc"};
+        QTest::newRow("plus-up") << "NOK4680"
                                  << ""
                                  << ""
                                  << "OSL SK LON P OSLMAN 20.00 253.16BA OSL 253.16NUC526.32END ROE8.887530"
                                  << QStringList{};
         QTest::newRow("mileage surcharge")
-            << "NOK9999"
+            << "NOK4500"
             << ""
             << ""
             << "OSL SK LON 10M 253.16BA OSL 253.16NUC506.32END ROE8.887530" << QStringList{};
-        QTest::newRow("stopover charge") << "NOK9999"
+        QTest::newRow("stopover charge") << "NOK4940"
                                          << ""
                                          << ""
                                          << "OSL SK LON 1S50.00 253.16BA OSL 253.16NUC556.32END ROE8.887530"
                                          << QStringList{};
-        QTest::newRow("surface sector") << "NOK9999"
+        QTest::newRow("surface sector") << "NOK2150"
                                         << ""
                                         << ""
                                         << "OSL SK CPH/-STO SK OSL M241.92NUC241.92END ROE8.887530" << QStringList{};
+        QTest::newRow("amounts with one decimal")
+            << "NOK4500"
+            << ""
+            << ""
+            << "OSL SK LON M253.2BA OSL M253.16NUC506.32END ROE8.887530" << QStringList{"FareCalc"};
+
+        // Read in part: the components are not compared with the total; the total is still compared with the fare.
+        QTest::newRow("amount it cannot place")
+            << "NOK4500"
+            << ""
+            << ""
+            << "OSL SK LON H99.00 253.16BA OSL 253.16NUC506.32END ROE8.887530" << QStringList{};
+        QTest::newRow("amount it cannot place, fare changed")
+            << "NOK4600"
+            << ""
+            << ""
+            << "OSL SK LON H99.00 253.16BA OSL 253.16NUC506.32END ROE8.887530" << QStringList{"FareCalc+Fare"};
+        // Not read: nothing to report, whatever the fare.
         QTest::newRow("wrapped line in the rate")
             << "NOK9999"
             << ""
@@ -294,10 +422,6 @@ private slots:
         QTest::newRow("two rates") << "NOK9999"
                                    << ""
                                    << "" << sample + QStringLiteral(" ROE9.00") << QStringList{};
-        QTest::newRow("mixed decimals") << "NOK9999"
-                                        << ""
-                                        << ""
-                                        << "OSL SK LON M253.2BA OSL M253.16NUC506.32END ROE8.887530" << QStringList{};
         QTest::newRow("unreadable fare box") << "NOK"
                                              << ""
                                              << "" << sample << QStringList{};
@@ -364,77 +488,136 @@ private slots:
         QCOMPARE(findings.first().text, text);
     }
 
-    // NVB and NVA against the flight date and each other; dates without a year read nearest to the flight date.
+    // NVB and NVA against the flight dates and each other, read against a fixed date of today: segment 1 is the
+    // journey's first flight, segment 2 the one checked. A fare is valid up to one year after its first flight.
     void dateFindings_data() {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("nvb");
         QTest::addColumn<QString>("nva");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("all on the flight date") << "12MAR"
+        const QDate feb20(2026, 2, 20);
+        QTest::newRow("all on the flight date") << feb20 << "01MAR"
+                                                << "12MAR"
                                                 << "12MAR"
                                                 << "12MAR" << QStringList{};
-        QTest::newRow("empty dates") << "12MAR"
+        QTest::newRow("empty dates") << feb20 << "01MAR"
+                                     << "12MAR"
                                      << ""
                                      << "" << QStringList{};
-        QTest::newRow("a window round the flight") << "12MAR"
+        QTest::newRow("a window round the flight") << feb20 << "01MAR"
+                                                   << "12MAR"
                                                    << "10MAR"
                                                    << "14MAR" << QStringList{};
-        QTest::newRow("NVB after the flight") << "12MAR"
-                                              << "13MAR"
-                                              << "" << QStringList{"NVB@2"};
-        QTest::newRow("NVA before the flight") << "12MAR"
-                                               << ""
-                                               << "11MAR" << QStringList{"NVA@2"};
-        QTest::newRow("both wrong, NVA before NVB") << "12MAR"
-                                                    << "20MAR"
-                                                    << "01MAR" << QStringList{"NVB@2", "NVA@2", "NVA+NVB@2"};
-        QTest::newRow("NVB in the next year") << "30DEC"
+        QTest::newRow("NVB a day after the flight") << feb20 << "01MAR"
+                                                    << "12MAR"
+                                                    << "13MAR"
+                                                    << "" << QStringList{"NVB@2"};
+        QTest::newRow("NVB on the first flight") << feb20 << "01MAR"
+                                                 << "12MAR"
+                                                 << "01MAR"
+                                                 << "" << QStringList{};
+        QTest::newRow("NVA before the flight, next year past the validity") << feb20 << "01MAR"
+                                                                            << "12MAR"
+                                                                            << ""
+                                                                            << "10MAR" << QStringList{"NVA@2"};
+        QTest::newRow("NVA one year after the first flight") << feb20 << "01MAR"
+                                                             << "12MAR"
+                                                             << ""
+                                                             << "01MAR" << QStringList{};
+        QTest::newRow("NVA a day past one year") << feb20 << "01MAR"
+                                                 << "12MAR"
+                                                 << ""
+                                                 << "02MAR" << QStringList{"NVA@2"};
+        QTest::newRow("NVA six months after the flight") << QDate(2019, 12, 4) << "04DEC"
+                                                         << "29MAY"
+                                                         << ""
+                                                         << "04JUN" << QStringList{};
+        QTest::newRow("NVA twelve months after the flight") << QDate(2026, 5, 1) << "07MAY"
+                                                            << "20JUN"
+                                                            << "07MAY"
+                                                            << "07MAY" << QStringList{};
+        QTest::newRow("NVA into the next year") << QDate(2017, 12, 28) << "28DEC"
+                                                << "16JAN"
+                                                << ""
+                                                << "28FEB" << QStringList{};
+        QTest::newRow("NVB in the next year") << QDate(2026, 12, 1) << "10DEC"
+                                              << "30DEC"
                                               << "02JAN"
                                               << "" << QStringList{"NVB@2"};
-        QTest::newRow("NVB in the previous year") << "02JAN"
+        QTest::newRow("NVB in the previous year") << QDate(2026, 12, 1) << "10DEC"
+                                                  << "02JAN"
                                                   << "30DEC"
                                                   << "" << QStringList{};
-        QTest::newRow("NVA in the next year") << "30DEC"
-                                              << ""
-                                              << "02JAN" << QStringList{};
-        QTest::newRow("NVA in the previous year") << "02JAN"
-                                                  << ""
-                                                  << "30DEC" << QStringList{"NVA@2"};
-        QTest::newRow("leap day before the flight") << "01MAR"
-                                                    << "29FEB"
-                                                    << "" << QStringList{};
-        QTest::newRow("leap day after the flight") << "28FEB"
-                                                   << "29FEB"
-                                                   << "" << QStringList{"NVB@2"};
-        QTest::newRow("flight on a leap day") << "29FEB"
-                                              << "28FEB"
-                                              << "01MAR" << QStringList{};
-        QTest::newRow("open segment: NVA before NVB") << ""
-                                                      << "12MAR"
-                                                      << "10MAR" << QStringList{"NVA+NVB@2"};
-        QTest::newRow("open segment across the year") << ""
+        QTest::newRow("flights before today are next year's") << QDate(2026, 12, 17) << "20DEC"
+                                                              << "05JAN"
+                                                              << "20DEC"
+                                                              << "20DEC" << QStringList{};
+        QTest::newRow("both wrong, NVA before NVB") << feb20 << "01MAR"
+                                                    << "12MAR"
+                                                    << "20MAR"
+                                                    << "05MAR" << QStringList{"NVB@2", "NVA@2", "NVA+NVB@2"};
+        QTest::newRow("open segment: NVA before NVB") << feb20 << "01MAR"
+                                                      << ""
+                                                      << "20MAR"
+                                                      << "15MAR" << QStringList{"NVA+NVB@2"};
+        QTest::newRow("open segment across the year") << feb20 << "01MAR"
+                                                      << ""
                                                       << "20DEC"
                                                       << "10JAN" << QStringList{};
-        QTest::newRow("unreadable dates say nothing") << "12MAR"
+        QTest::newRow("leap day before the flight") << QDate(2024, 2, 1) << "28FEB"
+                                                    << "01MAR"
+                                                    << "29FEB"
+                                                    << "" << QStringList{};
+        QTest::newRow("leap day after the flight") << QDate(2024, 2, 1) << "28FEB"
+                                                   << "28FEB"
+                                                   << "29FEB"
+                                                   << "" << QStringList{"NVB@2"};
+        QTest::newRow("flight on a leap day") << QDate(2024, 2, 1) << "28FEB"
+                                              << "29FEB"
+                                              << "28FEB"
+                                              << "01MAR" << QStringList{};
+        QTest::newRow("leap day far from a leap year says nothing") << feb20 << "01MAR"
+                                                                    << "01MAR"
+                                                                    << "29FEB"
+                                                                    << "" << QStringList{};
+        QTest::newRow("unreadable dates say nothing") << feb20 << "01MAR"
+                                                      << "12MAR"
                                                       << "32MAR"
                                                       << "1MAR" << QStringList{};
-        QTest::newRow("lower case says nothing") << "12MAR"
+        QTest::newRow("lower case says nothing") << feb20 << "01MAR"
+                                                 << "12MAR"
                                                  << "13mar"
                                                  << "" << QStringList{};
     }
     void dateFindings() {
+        QFETCH(QDate, today);
+        QFETCH(QString, first);
         QFETCH(QString, date);
         QFETCH(QString, nvb);
         QFETCH(QString, nva);
         QFETCH(QStringList, expected);
         FareCheck::Input input;
-        input.segments = {
-            {1, QStringLiteral("OSL-CPH"), QStringLiteral("12MAR"), QStringLiteral("12MAR"), QStringLiteral("12MAR")},
-            {2, QStringLiteral("CPH-LON"), date, nvb, nva}};
+        input.today = today;
+        input.segments = {{1, QStringLiteral("OSL-CPH"), first, QString(), QString()}, {2, "CPH-LON", date, nvb, nva}};
         const auto findings = FareCheck::check(input).findings;
         QCOMPARE(describe(findings), expected);
         if (!findings.isEmpty())
             QVERIFY(findings.first().text.startsWith(QLatin1String("Segment 2 CPH-LON: ")));
+    }
+
+    // Without a date of today the check reads the dates against the clock's: a slip is caught whatever the day.
+    void todayFromTheClock() {
+        const QDate flight = QDate::currentDate().addDays(10);
+        const auto ddmmm = [](const QDate &date) {
+            return QLocale::c().toString(date, QStringLiteral("ddMMM")).toUpper();
+        };
+        FareCheck::Input input;
+        input.segments = {{1, QStringLiteral("OSL-CPH"), ddmmm(flight), ddmmm(flight.addDays(1)), QString()}};
+        QCOMPARE(describe(FareCheck::check(input).findings), QStringList{"NVB@1"});
+        input.segments.first().nvb = ddmmm(flight);
+        QVERIFY(FareCheck::check(input).findings.isEmpty());
     }
 
     // The form's values: fare-level boxes, the edited segment's dates from its boxes, surface sectors left out.
@@ -465,7 +648,9 @@ private slots:
         QCOMPARE(input.segments.at(1).number, 3);
         QCOMPARE(input.segments.at(1).route, QStringLiteral("STO-OSL"));
         QCOMPARE(input.segments.at(1).nvb, QStringLiteral("25MAY"));
-        QCOMPARE(describe(FareCheck::check(input).findings), (QStringList{"NVB@3", "NVA+NVB@3"}));
+        FareCheck::Input dated = input;
+        dated.today = QDate(2026, 5, 1);
+        QCOMPARE(describe(FareCheck::check(dated).findings), (QStringList{"NVB@3", "NVA+NVB@3"}));
 
         record.intCurrentSeg = 0; // several rows selected: the boxes are not the segment's
         QCOMPARE(FareCheck::inputOf(view, record).segments.at(1).nvb, QStringLiteral("24MAY"));

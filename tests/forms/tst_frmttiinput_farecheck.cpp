@@ -221,7 +221,7 @@ private slots:
     void listOnClickOrKey() {
         QFETCH(bool, byKey);
         run->typeOver(box("txtFare"), QStringLiteral("nok4600"));
-        run->typeOver(box("txtTaxes"), QStringLiteral("284yq/173gb/81ub/92no/9.50xf"));
+        run->typeOver(box("txtTaxes"), QStringLiteral("284yq/173gb/81ub/92no/usd9.50xf"));
         run->typeOver(box("txtFareCalc"), run->fare().strFareCalc + QStringLiteral(" XF OSL4.5"));
         QCOMPARE(area()->text(), QStringLiteral("Fare chec&k: 2 findings"));
         if (byKey)
@@ -269,7 +269,8 @@ private slots:
     void questionOnOK() {
         QFETCH(bool, storeAnyway);
         run->typeOver(box("txtFare"), QStringLiteral("nok4600"));
-        run->typeOver(box("txtNVA"), QStringLiteral("11mar"));
+        run->clickRow(3);
+        run->typeOver(box("txtNVA"), QStringLiteral("15mar")); // before the flight, and next year too late
         questions().answer = storeAnyway;
         QStringList buttonsWhileAsked;
         questions().onAsk = [&](const RecordingQuestions::Asked &) {
@@ -282,9 +283,9 @@ private slots:
         QCOMPARE(questions().asked.size(), 1);
         const RecordingQuestions::Asked &asked = questions().asked.first();
         QCOMPARE(asked.title, kFareCheckTitle);
-        QCOMPARE(asked.text, QStringLiteral("The fare does not add up:\n\n- %1\n- Segment 1 OSL-CPH: NVA 11MAR is "
-                                            "before the flight date 12MAR.\n- Segment 1 OSL-CPH: NVA 11MAR is before "
-                                            "NVB 12MAR.\n\nStore it anyway?")
+        QCOMPARE(asked.text, QStringLiteral("The fare does not add up:\n\n- %1\n- Segment 3 LON-OSL: NVA 15MAR is "
+                                            "before the flight date 19MAR.\n- Segment 3 LON-OSL: NVA 15MAR is before "
+                                            "NVB 19MAR.\n\nStore it anyway?")
                                  .arg(kRateFinding));
         QCOMPARE(asked.proceed, QStringLiteral("&Store anyway"));
         QCOMPARE(asked.goBack, QStringLiteral("&Go back"));
@@ -296,14 +297,14 @@ private slots:
             QVERIFY(!run->ended());
             QVERIFY(run->form()->isVisible());
             QCOMPARE(box("txtFare")->text(), QStringLiteral("NOK4600"));
-            QCOMPARE(box("txtNVA")->text(), QStringLiteral("11MAR"));
-            QCOMPARE(run->fare().astrNVA.at(1), QStringLiteral("12MAR")); // not applied either
+            QCOMPARE(box("txtNVA")->text(), QStringLiteral("15MAR"));
+            QCOMPARE(run->fare().astrNVA.at(3), QStringLiteral("19MAR")); // not applied either
             QVERIFY(run->button("cmdOK")->isEnabled());
             return;
         }
         QCOMPARE(run->ttiCommands().size(), 3);
         QVERIFY(run->ended());
-        QCOMPARE(run->fare().astrNVA.at(1), QStringLiteral("11MAR"));
+        QCOMPARE(run->fare().astrNVA.at(3), QStringLiteral("15MAR"));
     }
 
     // The form's own checks come first: a faulty box gives its message and no question.
