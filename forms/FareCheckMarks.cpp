@@ -18,7 +18,7 @@ constexpr std::array<FareBox, 6> kCheckedBoxes = {FareBox::Fare,     FareBox::Eq
 const QString kAreaLabel = QStringLiteral("Fare check");
 constexpr qsizetype kMaxReasonChars = 80;
 // The widest text the area shows whole; a longer one is cut with an ellipsis and shown whole in the tool tip.
-const QString kWidestText = QStringLiteral("Fare check: not read (an amount it cannot place)");
+const QString kWidestText = QStringLiteral("Fare check: not read (a side trip it cannot close)");
 
 // The area keeps one width whatever it says, so that the help texts beside it, fitted to the bar once when the form
 // is built, always keep the room they were fitted to.

@@ -1,7 +1,9 @@
 #include "forms/FareCheckMarks.h"
 #include "forms/HelpStatusBar.h"
+#include "hostlib/OutsideWords.h"
 #include "tests/forms/FareUpdateFormHarness.h"
 
+#include <QListWidget>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
@@ -111,10 +113,15 @@ private slots:
         QTest::newRow("fare and a component changed")
             << "nok4600" << QStringLiteral("osl sk x/cph sk lon263.16mprono ba osl253.16mv7no nuc506.32end roe8.887530")
             << "2 findings";
-        QTest::newRow("side trip") << "nok4500"
+        QTest::newRow("side trip") << "nok5390"
                                    << QStringLiteral("osl sk lon253.16mprono (lon ba man50.00yowgb ba lon50.00yowgb) "
                                                      "ba osl253.16mv7no nuc606.32end roe8.887530")
-                                   << "not read";
+                                   << "adds up";
+        QTest::newRow("side trip left open")
+            << "nok5390"
+            << QStringLiteral("osl sk lon253.16mprono (lon ba man50.00yowgb ba lon50.00yowgb ba osl253.16mv7no "
+                              "nuc606.32end roe8.887530")
+            << "not read";
         QTest::newRow("an amount it cannot place")
             << "nok4500"
             << QStringLiteral("osl sk x/cph sk lon253.16mprono ba osl253.16mv7no 12.5.7 nuc506.32end roe8.887530")
@@ -177,6 +184,31 @@ private slots:
         clickOK();
         QCOMPARE(questions().asked.size(), result.findings.isEmpty() ? 0 : 1);
         QCOMPARE(run->ended(), result.findings.isEmpty());
+    }
+
+    // A reason longer than the area (it may quote the line) is cut with an ellipsis at the area's width and shown
+    // whole, bounded and on one line, in the tool tip; an ampersand in it is shown, not taken as an access key.
+    void longReasonCutToTheArea() {
+        QStatusBar bar;
+        QListWidget list;
+        FareCheckMarks marks(
+            &bar, &list, [](FareBox) { return nullptr; }, [](int) { return 0; });
+        const int width = marks.statusArea()->width();
+        FareCheck::Result result;
+        result.reading = FareCheck::Reading::Partial;
+        result.why = QStringLiteral("a piece R&D\n") + QString(200, QLatin1Char('X'));
+        marks.show(result, 0);
+
+        const QString text = marks.statusArea()->text();
+        QVERIFY2(text.startsWith(QStringLiteral("Fare chec&k: not read (a piece R&&D X")), qPrintable(text));
+        QVERIFY(text.endsWith(QChar(0x2026)));
+        QCOMPARE(marks.statusArea()->width(), width);
+        const QString tip = marks.statusArea()->toolTip();
+        QVERIFY2(tip.startsWith(QStringLiteral("Fare check: not read (a piece R&D XXX")), qPrintable(tip));
+        QCOMPARE(tip.count(QLatin1Char('\n')), 1); // the area's whole text, then the sentence
+        QVERIFY(tip.contains(OutsideWords::cutMark(result.why.size())));
+        QVERIFY(tip.size() < 400);
+        QVERIFY(marks.listText().startsWith(QStringLiteral("The fare calculation was read only in part (a piece R&D")));
     }
 
     // Every price line of every bundled scenario as the agent gets it in the form: its fare calculation, printed as
