@@ -1,9 +1,16 @@
-// libFuzzer target: the fare check on arbitrary form values. The input is cut at its first four line feeds into
-// the fare, the equivalent fare, the taxes, the fare calculation and the rest; the rest gives segments of three
-// DDMMM-sized fields each. The check must never crash, and it must finish in time linear in the input (the
-// fuzzer's -timeout and -max_len catch a run that does not). Seed it with the fare-quote corpus: a display's own
-// lines (FARE, TAX, FC) are read as they come.
+// libFuzzer target: the fare check and its reader on arbitrary form values. The input is cut at its first four line
+// feeds into the fare, the equivalent fare, the taxes, the fare calculation and the rest; the rest gives segments
+// of three DDMMM-sized fields each. The dates are read against a fixed day, so that a run does not depend on the
+// clock. Neither may crash, and both must finish in time linear in the input (the fuzzer's -timeout and -max_len
+// catch a run that does not). Seed it with the fare-quote corpus (a display's own lines are read as they come) and
+// with real fare calculation lines.
+//
+// Properties of the reader: every amount it read is the text at its place in the line, in the order of the line;
+// the sum is theirs; a full reading has a total and no reason, any other reading a short reason; no total means
+// nothing read. Properties of the check: the reading is the reader's; the components are compared only on a full
+// reading; every sentence stays bounded whatever the input.
 
+#include "fare/FareCalcReader.h"
 #include "fare/FareCheck.h"
 
 #include <QString>
@@ -12,10 +19,40 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace {
+
+void require(bool property) {
+    if (!property)
+        __builtin_trap();
+}
+
+void checkReader(const QString &line) {
+    using FareCalcReader::Reading;
+    const FareCalcReader::Calculation calc = FareCalcReader::read(line);
+    qint64 sum = 0;
+    qsizetype after = 0;
+    for (const FareCalcReader::Piece &piece : calc.pieces) {
+        require(piece.position >= after && piece.length > 0 && piece.position + piece.length <= line.size());
+        const std::optional<FareCalcReader::Amount> amount =
+            FareCalcReader::readAmount(QStringView(line).mid(piece.position, piece.length));
+        require(amount && amount->micros == piece.amount.micros && amount->decimals == piece.amount.decimals);
+        sum += piece.amount.micros;
+        after = piece.position + piece.length;
+    }
+    require(sum == calc.sum);
+    require((calc.reading == Reading::Full) == calc.why.isEmpty());
+    require(calc.reading != Reading::Full || (calc.hasTotal && !calc.pieces.isEmpty()));
+    require((calc.reading == Reading::None) == !calc.hasTotal);
+    require(calc.why.size() < 40);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const QStringList parts = text.split(QLatin1Char('\n'));
     FareCheck::Input input;
+    input.today = QDate(2026, 3, 1);
     input.fare = parts.value(0);
     input.equivFare = parts.value(1);
     input.taxes = parts.value(2);
@@ -27,10 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (qsizetype i = 0; i + 15 <= rest.size() && i < 24 * 15; i += 15)
         input.segments.append(
             {int(i / 15) + 1, rest.mid(i, 7), rest.mid(i, 5), rest.mid(i + 5, 5), rest.mid(i + 10, 5)});
-    const QList<FareCheck::Finding> findings = FareCheck::check(input).findings;
-    for (const FareCheck::Finding &finding : findings) {
-        if (finding.text.size() > 400) // sentences stay bounded whatever the input
-            __builtin_trap();
+
+    checkReader(input.fareCalc);
+    const FareCheck::Result result = FareCheck::check(input);
+    require(result.reading == FareCalcReader::read(input.fareCalc).reading);
+    for (const FareCheck::Finding &finding : result.findings) {
+        require(finding.text.size() <= 400); // sentences stay bounded whatever the input
+        require(finding.kind != QLatin1String("components") || result.reading == FareCheck::Reading::Full);
     }
     return 0;
 }

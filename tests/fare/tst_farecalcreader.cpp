@@ -95,7 +95,7 @@ private slots:
         QTest::newRow("side trip") << "OSL SK LON 253.16(LON BA MAN 50.00BA LON 50.00)BA OSL 253.16NUC606.32END "
                                       "ROE8.887530"
                                    << "full | C253.16 C50.00 C50.00 C253.16 | NUC606.32 | ROE8.887530 | -";
-        QTest::newRow("the journey's own example") << "OSL SK X/CPH SK LON450.00NUC450.00END"
+        QTest::newRow("stored-fare command example") << "OSL SK X/CPH SK LON450.00NUC450.00END"
                                                    << "full | C450.00 | NUC450.00 | - | -";
 
         // The total and what follows END.

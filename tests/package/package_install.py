@@ -87,11 +87,25 @@ class InstalledPackages(unittest.TestCase):
         self.assertIn("libqt6widgets6", run(["dpkg-deb", "-f", self.debs["tarifix"], "Depends"], timeout=30).stdout)
 
     def test_files_where_an_installed_program_finds_them(self):
-        for path in ["usr/bin/tarifix", "usr/bin/tarifix-terminal", "usr/share/tarifix/scenarios/sample.json",
+        for path in ["usr/bin/tarifix", "usr/bin/tarifix-farecheck", "usr/bin/tarifix-terminal",
+                     "usr/share/tarifix/scenarios/sample.json",
                      "usr/share/tarifix/scenarios/several-fares.json", "usr/share/doc/tarifix/README.md",
                      "usr/share/doc/tarifix/terminal-link.md", "usr/share/doc/tarifix/city-codes.md"]:
             self.assertTrue(os.path.isfile(os.path.join(self.root, path)), path)
         self.assertTrue(os.access(os.path.join(self.root, "usr/bin/tarifix"), os.X_OK))
+
+    def test_installed_bulk_fare_check_answers_each_line(self):
+        lines = ('{"fare":"NOK899","fareCalc":"OSL DY TRD101.35NUC101.35END ROE8.870250"}\n'
+                 'not JSON\n'
+                 '{"fare":"NOK999","fareCalc":"OSL DY TRD101.35NUC101.35END ROE8.870250"}\n')
+        result = subprocess.run([os.path.join(self.root, "usr/bin/tarifix-farecheck")], input=lines,
+                                capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 0)
+        answers = result.stdout.splitlines()
+        self.assertEqual(len(answers), 3)
+        self.assertEqual(answers[0], '{"read":"full","why":"","findings":[]}')
+        self.assertTrue(answers[1].startswith('{"error":'))
+        self.assertIn('"kind":"rate"', answers[2])
 
     def test_installed_terminal_starts_the_installed_tool(self):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
