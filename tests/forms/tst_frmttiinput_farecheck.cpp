@@ -113,10 +113,11 @@ private slots:
         QTest::newRow("fare and a component changed")
             << "nok4600" << QStringLiteral("osl sk x/cph sk lon263.16mprono ba osl253.16mv7no nuc506.32end roe8.887530")
             << "2 findings";
-        QTest::newRow("side trip") << "nok5390"
-                                   << QStringLiteral("osl sk lon253.16mprono (lon ba man50.00yowgb ba lon50.00yowgb) "
-                                                     "ba osl253.16mv7no nuc606.32end roe8.887530")
-                                   << "adds up";
+        QTest::newRow("closed side trip")
+            << "nok5390"
+            << QStringLiteral("osl sk lon253.16mprono (lon ba man50.00yowgb ba lon50.00yowgb) "
+                              "ba osl253.16mv7no nuc606.32end roe8.887530")
+            << "adds up";
         QTest::newRow("side trip left open")
             << "nok5390"
             << QStringLiteral("osl sk lon253.16mprono (lon ba man50.00yowgb ba lon50.00yowgb ba osl253.16mv7no "
