@@ -291,6 +291,16 @@ private slots:
         QTest::newRow("three-line pricing error display shows the host's words")
             << "FXX" << hostError("FXX", "NO VALID FARE FOUND FOR ITINERARY\nRETRY WITH FXP\nOR FQD") + "\n"
             << LibraryErrors::HostErrorDisplay << "NO VALID FARE FOUND FOR ITINERARY\rRETRY WITH FXP\rOR FQD";
+        // Longer ones, or one with a blank line inside, too: the first lines and a mark that the words were cut.
+        QTest::newRow("five-line pricing error display shows its first lines")
+            << "FXP/S3-4"
+            << hostError("FXP/S3-4", "NO VALID FARE FOUND FOR ITINERARY\nCHECK CONNECTIONS\nCHECK CLASSES\n"
+                                     "RETRY WITH FXX\nOR FQD\n")
+            << LibraryErrors::HostErrorDisplay
+            << "NO VALID FARE FOUND FOR ITINERARY\rCHECK CONNECTIONS\rCHECK CLASSES\r... [cut: 5 lines in all]";
+        QTest::newRow("pricing error display with a blank line inside")
+            << "FXP/P2" << hostError("FXP/P2", "NO FARES FOR SELECTED PASSENGERS\n\nCHECK PASSENGER NUMBER")
+            << LibraryErrors::HostErrorDisplay << "NO FARES FOR SELECTED PASSENGERS\rCHECK PASSENGER NUMBER";
         QTest::newRow("unreadable pricing answer")
             << "FXX" << QStringLiteral("FXX\nSOMETHING ELSE\nENTIRELY") << LibraryErrors::BadDisplay
             << "The host's answer to the pricing command could not be read.";
