@@ -77,6 +77,10 @@ void MainModule::ProcessFQQDisplay(const QString &display) {
         const std::unique_ptr<DisplayParser> parser = fareQuoteParser();
         const ResultBag bag = parser->Parse(display, ResultBag());
         if (flag(bag, kOKDisplay)) {
+            // A fare chosen by price line is stored for that price line's passengers: without them it cannot be.
+            if (m_common.blnFareByPriceLine && Common::PriceLinePassengers(bag).isEmpty())
+                m_common.objServices->RaiseError(ErrorConstants::errNoPriceLinePassengers, CommonConstants::strTitle,
+                                                 CommonConstants::strNoPriceLinePassengers);
             m_common.ExtractFareRecord(bag);
             m_forms.showFareUpdateForm();
             return;

@@ -61,6 +61,9 @@ public:
 
     // --- fare-quote extraction and price line selection ---------------------------------------------------------
     void ExtractFareRecord(const ResultBag &bag);
+    // The passengers that a parsed fare quote names for its price line ("strKeyPassengers"); empty when it names
+    // none readably. A fare chosen by price line is stored for them, so it needs them.
+    static QString PriceLinePassengers(const ResultBag &bag);
     void SelectPriceLine(PriceLineView &dialog, FormHost &forms);
 
     // --- city code lookup ---------------------------------------------------------------------------------------

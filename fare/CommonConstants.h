@@ -9,6 +9,13 @@ inline const QString strGeneralError = QStringLiteral("A general error has occur
 inline const QString strScriptWillTerminate = QStringLiteral("The script will terminate.");
 inline const QString strWrongCommand = QStringLiteral("This script must be preceded by a FXP, FXX or FQQ command!");
 inline const QString strNoFQQDisplay = QStringLiteral("No FQQ display found!");
+// A fare chosen by price line is stored for that price line's passengers and segments; these say why it cannot be.
+inline const QString strNoPriceLinePassengers =
+    QStringLiteral("The fare quote does not name the passengers of its price line, so its fare cannot be stored for "
+                   "them.");
+inline const QString strPriceLineSegmentsNotBooked =
+    QStringLiteral("The booking does not hold every segment of the price line's fare quote, so its fare cannot be "
+                   "stored for them.");
 inline const QString strFormErrorTitle = QStringLiteral("Tarifix form error");
 inline const QString strNotEnteredCorrectly = QStringLiteral(": not entered correctly.");
 inline const QString strCR = QStringLiteral("\r");

@@ -7,6 +7,8 @@ namespace ErrorConstants {
 inline constexpr qint32 errMain = 10;
 inline constexpr qint32 errProcessFQQDisplay = 15;
 inline constexpr qint32 errNoFQQDisplay = 20;
+// Not a procedure code either: a fare chosen by price line whose fare quote does not name its passengers.
+inline constexpr qint32 errNoPriceLinePassengers = 25;
 inline constexpr qint32 errContainsOnly = 100;
 inline constexpr qint32 errStripInvalidChars = 100;
 inline constexpr qint32 errIsValidDate = 105;

@@ -105,6 +105,11 @@ QString withShortAmounts(Common &common, QString e) {
 
 } // namespace
 
+QString Common::PriceLinePassengers(const ResultBag &bag) {
+    const ResultItem *item = bag.Item(kPassengers);
+    return item && !item->IsList() ? ScriptFunctions::ToString(item).trimmed() : QString();
+}
+
 void Common::ExtractFareRecord(const ResultBag &bag) {
     Guard(ErrorConstants::errExtractFareRecord, [&] {
         if (!ScriptFunctions::ToBoolean(bag.Item(kOKDisplay))) {

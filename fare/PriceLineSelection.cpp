@@ -2,6 +2,7 @@
 // on as the single-fare road does, or tell the agent that the number is wrong.
 
 #include "fare/Common.h"
+#include "fare/CommonConstants.h"
 #include "fare/ErrorConstants.h"
 #include "fare/FareUpdateView.h"
 #include "fare/FormHost.h"
@@ -31,7 +32,21 @@ void Common::SelectPriceLine(PriceLineView &dialog, FormHost &forms) {
         const QString response = terminal().SendCommand(command);
         bag = parser.Parse(response, std::move(bag));
 
-        if (ScriptFunctions::ToBoolean(bag.Item(kOKDisplayKey))) {
+        MessagePresenter *messages = environment().messages;
+        if (!messages)
+            throw std::logic_error("no message presenter");
+        const bool read = ScriptFunctions::ToBoolean(bag.Item(kOKDisplayKey));
+        if (read && Common::PriceLinePassengers(bag).isEmpty()) {
+            // The fare would be stored for this price line's passengers, and the fare quote does not say who they
+            // are: the agent may choose another line or cancel.
+            messages->showMessageBox(CommonConstants::strTitle,
+                                     QStringLiteral("The fare quote of price line ") + dialog.fareItemText() +
+                                         QStringLiteral(" does not name its passengers, so its fare cannot be "
+                                                        "stored for them."));
+            dialog.focusFareItem();
+            return;
+        }
+        if (read) {
             blnFareByPriceLine = true;
             ExtractFareRecord(bag);
             forms.hidePriceLineDialog(); // stays loaded until EndScript unloads it
@@ -39,9 +54,6 @@ void Common::SelectPriceLine(PriceLineView &dialog, FormHost &forms) {
             return;
         }
 
-        MessagePresenter *messages = environment().messages;
-        if (!messages)
-            throw std::logic_error("no message presenter");
         messages->showMessageBox(kCheckSequenceTitle, QStringLiteral("Price line number ") + dialog.fareItemText() +
                                                           QStringLiteral(" is wrong!"));
         dialog.focusFareItem();

@@ -2,6 +2,7 @@
 
 #include "fare/Common.h"
 #include "fare/CommonConstants.h"
+#include "fare/ErrorConstants.h"
 #include "fare/PlainNumber.h"
 #include "hostlib/BookingSegmentList.h"
 #include "hostlib/DisplayText.h"
@@ -134,6 +135,38 @@ QString relationOf(Common &common, const QString &marker) {
     QStringList pieces;
     for (const QString &option : commandOptions(common.strLastCommand, marker))
         pieces += relationPieces(common, option);
+    return pieces.join(QLatin1Char(','));
+}
+
+QString segmentRelation(Common &common) {
+    if (!common.blnFareByPriceLine)
+        return relationOf(common, QStringLiteral("/S"));
+    const FareRecord &fare = common.fare;
+    QList<int> lines;
+    for (int s = 1; s <= fare.segmentUpperBound(); ++s) {
+        if (segmentEntry(fare.ablnSurface, s))
+            continue;
+        if (!fare.colSegments.contains(qint16(s))) {
+            if (!common.objServices)
+                throw std::logic_error("no script services");
+            common.objServices->RaiseError(ErrorConstants::errTTIFormLoad, CommonConstants::strTitle,
+                                           CommonConstants::strPriceLineSegmentsNotBooked);
+        }
+        bool ok = false;
+        const int line = segmentEntry(fare.astrLineNr, s).trimmed().toInt(&ok);
+        if (!ok)
+            throw std::invalid_argument("a matched segment without a line number");
+        lines.append(line);
+    }
+    // The booking is matched forward only, so the lines ascend; a run of consecutive lines is written as a range.
+    QStringList pieces;
+    for (qsizetype i = 0; i < lines.size();) {
+        qsizetype j = i;
+        while (j + 1 < lines.size() && lines.at(j + 1) == lines.at(j) + 1)
+            ++j;
+        pieces.append(j > i ? QStringLiteral("%1-%2").arg(lines.at(i)).arg(lines.at(j)) : QString::number(lines.at(i)));
+        i = j + 1;
+    }
     return pieces.join(QLatin1Char(','));
 }
 

@@ -53,6 +53,15 @@ QStringList commandOptions(const QString &command, const QString &marker);
 // skipped, so that the relation never begins or ends with a separator or holds two in a row (FXP/S2/S gives 2).
 QString relationOf(Common &common, const QString &marker);
 
+// The segment relation the form starts with. When the fare was chosen by price line (Common::blnFareByPriceLine)
+// it is the booking lines of that fare quote's flown segments, as matchSegments matched them (which must have run),
+// written as a relation ("3-5", "2,4": a range only where every line of it is a matched segment), so that the fare
+// is stored for the segments the price line priced whatever command came last (the agent's own FQQ2 has no "/S");
+// otherwise the "/S" options of the agent's pricing command (empty: all segments). Fails (a ScriptError raised
+// through common.objServices) for a price line fare with a flown segment that the booking does not hold, rather
+// than storing it for fewer segments than it was priced for.
+QString segmentRelation(Common &common);
+
 // The passenger relation the form starts with. When the fare was chosen by price line (Common::blnFareByPriceLine)
 // it is that price line's passengers as the fare quote named them, so that a child's or an infant's fare is stored
 // for that passenger only; otherwise the "/P" options of the agent's pricing command (empty: all passengers).

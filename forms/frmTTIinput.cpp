@@ -552,7 +552,7 @@ void frmTTIinput::Form_Load() {
         FillSegmentList();
         LoadFareFields();
         m_common.EnableOK(*this);
-        setBoxText(txtSegRel, SegmentList::relationOf(m_common, QStringLiteral("/S")));
+        setBoxText(txtSegRel, SegmentList::segmentRelation(m_common));
         setBoxText(txtPassRel, SegmentList::passengerRelation(m_common));
         const quint32 grey = colourConstant(CommonConstants::strColourLightGrey);
         setBoxColour(FareBox::Segment, grey);

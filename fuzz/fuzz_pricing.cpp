@@ -1,8 +1,8 @@
 // The pricing display parser on any text. It always delivers its three flags, at most one of them True; an error
-// display records the host's words (one to three lines joined with CR, each bounded by the screen width) as error
-// 9001, an unreadable display records 9004, a readable one records nothing. A display that the fare-quote parser
-// reads is never unreadable or an error display to the pricing parser. CR LF line ends and trailing blanks change
-// nothing. Parse never throws.
+// display records the host's words (its first one to three lines joined with CR, each bounded by the screen width,
+// then a mark when there were more) as error 9001, an unreadable display records 9004, a readable one records
+// nothing. A display that the fare-quote parser reads is never unreadable or an error display to the pricing parser.
+// CR LF line ends and trailing blanks change nothing. Parse never throws.
 
 #include "fuzz/FuzzSupport.h"
 #include "hostlib/DisplayText.h"
@@ -46,8 +46,10 @@ Reading read(const QString &display) {
               flag(bag, "blnKeyDisplay")};
     FUZZ_CHECK(int(r.errorDisplay) + int(r.multiple) + int(r.single) <= 1, r.bag);
     if (r.errorDisplay) {
-        // One to three lines of the host's words, joined with CR.
-        const QStringList words = r.errorText.split(QLatin1Char('\r'));
+        // One to three lines of the host's words, joined with CR, and a last line that says so when they were cut.
+        QStringList words = r.errorText.split(QLatin1Char('\r'));
+        if (words.size() > 1 && words.last().startsWith(QLatin1String("... [cut: ")))
+            words.removeLast();
         FUZZ_CHECK(r.error == LibraryErrors::HostErrorDisplay && words.size() <= 3,
                    QStringLiteral("error display recorded as %1 \"%2\"").arg(r.error).arg(r.errorText));
         for (const QString &line : words)

@@ -229,7 +229,7 @@ std::optional<QString> priceLinePassengers(const QString &line) {
 }
 
 struct FareQuote {
-    QString passengers;
+    QString passengers; // empty when the display does not name them readably
     QList<Row> rows;
     AmountLine fare;
     std::optional<AmountLine> equivalent;
@@ -284,15 +284,14 @@ std::optional<FareQuote> readFareQuote(const QString &display) {
         return std::nullopt;
 
     FareQuote quote;
-    // The price line and its passengers, named above the table: the stored fare is for these passengers, so a
-    // fare quote that does not name them readably is not read at all.
+    // The price line and its passengers, named above the table. Only a fare chosen by price line needs them (it is
+    // stored for exactly these passengers); a pricing's own fare goes by the pricing command. So a fare quote that
+    // does not name them readably is still read, with no passengers, and the tool decides.
     qsizetype named = 0;
     while (named < i && !lines->at(named).simplified().startsWith(QLatin1String("PRICE LINE ")))
         ++named;
-    const auto passengers = named < i ? priceLinePassengers(lines->at(named)) : std::nullopt;
-    if (!passengers)
-        return std::nullopt;
-    quote.passengers = *passengers;
+    if (named < i)
+        quote.passengers = priceLinePassengers(lines->at(named)).value_or(QString());
     // The segment table, up to the fare line. Lines that do not begin like a row are messages.
     for (++i; i < count && label(lines->at(i)) != QLatin1String("FARE"); ++i) {
         const QString &line = lines->at(i);

@@ -24,6 +24,11 @@ QString cutMark(qsizetype totalChars) {
     return QStringLiteral(" ... [cut: %1 characters in all]").arg(totalChars);
 }
 
+QString cutLinesMark(qsizetype totalLines) {
+    return totalLines < 0 ? QStringLiteral("... [cut: more lines follow]")
+                          : QStringLiteral("... [cut: %1 lines in all]").arg(totalLines);
+}
+
 QString shown(const QString &text, qsizetype maxChars) {
     qsizetype keep = text.size();
     if (keep > maxChars) {

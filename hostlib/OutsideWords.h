@@ -21,4 +21,8 @@ QString shown(const QString &text, qsizetype maxChars = MaxShownChars);
 // The mark that ends a cut text.
 QString cutMark(qsizetype totalChars);
 
+// The line that ends a text of several lines of which only the first are shown: "... [cut: N lines in all]", or,
+// when the number is not known (totalLines < 0), "... [cut: more lines follow]".
+QString cutLinesMark(qsizetype totalLines);
+
 } // namespace OutsideWords

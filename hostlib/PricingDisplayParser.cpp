@@ -18,23 +18,35 @@ bool isPriceLineRow(const QString &line) {
     return line.size() >= 3 && line.at(0).isDigit() && line.at(1).isDigit() && line.at(2) == QLatin1Char(' ');
 }
 
-// The host's error display: the echo, a blank line and one to MaxErrorLines lines of text, none of them blank,
-// a table heading or the more-pages line. Returns the host's words, each line trimmed and bounded as outside words
-// are, joined with CR, the line break of the tool's messages, so the agent reads them as the host laid them out.
+// The host's error display: the echo, a blank line and the host's words, which may run to any number of lines with
+// blank lines between them; no line is a table heading, so a list of fares or a fare quote is never taken for one.
+// Returns the first MaxErrorLines lines of words, each trimmed and bounded as outside words are, joined with CR, the
+// line break of the tool's messages, so the agent reads them as the host laid them out; when more lines follow, or
+// the display goes on on a page the link could not collect, a last line says that the words were cut.
 constexpr qsizetype MaxErrorLines = 3;
 std::optional<QString> errorDisplayWords(const QStringList &lines) {
-    if (lines.size() < 3 || lines.size() > 2 + MaxErrorLines || !lines.at(1).trimmed().isEmpty())
+    if (lines.size() < 3 || !lines.at(1).trimmed().isEmpty())
         return std::nullopt;
     QStringList text;
+    qsizetype wordLines = 0;
+    bool morePages = false;
     for (qsizetype i = 2; i < lines.size(); ++i) {
         // Control characters count as the blanks they are shown as.
         const QString line = OutsideWords::shown(lines.at(i)).trimmed();
         const QString heading = words(line);
-        if (line.isEmpty() || line == DisplayText::MorePagesMark || heading == DisplayText::PriceLineHeadingWords ||
-            heading == DisplayText::FareQuoteHeadingWords)
+        if (heading == DisplayText::PriceLineHeadingWords || heading == DisplayText::FareQuoteHeadingWords)
             return std::nullopt;
-        text.append(line);
+        if (line == DisplayText::MorePagesMark && i == lines.size() - 1) {
+            morePages = true;
+        } else if (!line.isEmpty()) {
+            if (++wordLines <= MaxErrorLines)
+                text.append(line);
+        }
     }
+    if (text.isEmpty())
+        return std::nullopt;
+    if (wordLines > MaxErrorLines || morePages)
+        text.append(OutsideWords::cutLinesMark(morePages ? -1 : wordLines));
     return text.join(QLatin1Char('\r'));
 }
 } // namespace

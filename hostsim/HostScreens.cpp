@@ -23,6 +23,8 @@ QString withoutTrailingBlanks(QString line) {
 
 const QString kFareQuoteHeading = QStringLiteral("  CTY AL FLGT BK DATE  FARE BASIS      NVB   NVA   BG  TKTDES");
 const QString kPriceLineHeading = QStringLiteral("LN PAX   PTC FARE BASIS      CUR      FARE       TAX     TOTAL");
+// The width of the passengers' column of the price line list (positions 4-8).
+constexpr int kPassengerColumn = 5;
 
 // One row of the segment table: the city, and the segment that leaves it (none for the final destination).
 QString tableRow(bool transfer, const QString &city, const FareSegment *leaving) {
@@ -134,12 +136,18 @@ QString fareQuote(const QString &command, int priceLineNumber, const PriceLine &
     out << echo(command) << QString();
     // The passengers are written whole: the stored fare is for exactly these, so a longer list moves the
     // passenger type to the right instead of being cut to the column.
-    QString info = QStringLiteral("PRICE LINE %1   PAX %2 %3")
-                       .arg(priceLineNumber, 2, 10, QLatin1Char('0'))
-                       .arg(relation(passengers).leftJustified(5, QLatin1Char(' ')), line.ptc);
+    const QString named = QStringLiteral("PRICE LINE %1   PAX %2")
+                              .arg(priceLineNumber, 2, 10, QLatin1Char('0'))
+                              .arg(relation(passengers).leftJustified(5, QLatin1Char(' ')));
+    QString about = line.ptc;
     if (!line.lastTicketDate.isEmpty())
-        info += QStringLiteral("   LAST TKT ") + line.lastTicketDate;
-    out << info << QString() << kFareQuoteHeading;
+        about += QStringLiteral("   LAST TKT ") + line.lastTicketDate;
+    // A list too long for one line with the rest leaves the passenger type and ticketing date to the next line.
+    if (named.size() + 1 + about.size() <= DisplayText::LineWidth)
+        out << named + QLatin1Char(' ') + about;
+    else
+        out << withoutTrailingBlanks(named) << about;
+    out << QString() << kFareQuoteHeading;
 
     const QList<FareSegment> &segments = line.fareSegments;
     for (qsizetype i = 0; i <= segments.size(); ++i) {
@@ -174,10 +182,18 @@ QString priceLineList(const QString &command, const QList<ListedLine> &lines) {
             }
             return QString();
         }();
-        out << withoutTrailingBlanks(
-            QStringLiteral("%1 ").arg(++number, 2, 10, QLatin1Char('0')) + left(relation(listed.passengers), 5) +
-            QLatin1Char(' ') + left(line.ptc, 3) + QLatin1Char(' ') + left(fareBasis, 15) + QLatin1Char(' ') +
-            line.baseCurrency() + right(line.baseAmount(), 10) + right(line.taxTotal(), 10) + right(line.total(), 10));
+        // The passengers are written whole: a list longer than its column stands alone on the row, and the rest of
+        // the row goes on on the next line in its own columns.
+        const QString passengers = relation(listed.passengers);
+        const QString rest = left(line.ptc, 3) + QLatin1Char(' ') + left(fareBasis, 15) + QLatin1Char(' ') +
+                             line.baseCurrency() + right(line.baseAmount(), 10) + right(line.taxTotal(), 10) +
+                             right(line.total(), 10);
+        const QString row = QStringLiteral("%1 ").arg(++number, 2, 10, QLatin1Char('0'));
+        if (passengers.size() <= kPassengerColumn)
+            out << withoutTrailingBlanks(row + left(passengers, kPassengerColumn) + QLatin1Char(' ') + rest);
+        else
+            out << row + passengers
+                << withoutTrailingBlanks(QString(row.size() + kPassengerColumn + 1, QLatin1Char(' ')) + rest);
     }
     out << QString() << QStringLiteral("FQQ AND LINE NUMBER SHOWS THE FARE QUOTE OF A PRICE LINE");
     return out.join(QLatin1Char('\n')) + QLatin1Char('\n');

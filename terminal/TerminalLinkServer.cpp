@@ -176,6 +176,10 @@ bool TerminalLinkServer::answer(const QByteArray &body) {
     return m_peer != nullptr;
 }
 
+qint64 TerminalLinkServer::pendingReplyBytes() const {
+    return m_peer ? m_peer->bytesToWrite() : 0;
+}
+
 void TerminalLinkServer::writeFrame(const QByteArray &body) {
     if (!m_peer)
         return;
@@ -184,4 +188,8 @@ void TerminalLinkServer::writeFrame(const QByteArray &body) {
     frame += body;
     m_peer->write(frame);
     m_peer->flush();
+    // What the socket could not hand on waits in memory: a peer that sends requests and reads no reply would let it
+    // grow without end.
+    if (m_peer->bytesToWrite() > MaxPendingReplyBytes)
+        dropPeer(QStringLiteral("the tool does not read its replies"));
 }

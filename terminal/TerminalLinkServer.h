@@ -12,12 +12,17 @@ class QLocalSocket;
 // the current user only, that takes one connection and answers its requests. The peer is untrusted: a request that
 // breaks the framing, is too large, is not a JSON object, or carries an id out of order closes the connection (a
 // reply could not be matched to it); a request the terminal cannot carry out (an unknown op, a command that is not
-// one line) gets a reply with "ok" false. The server never blocks.
+// one line) gets a reply with "ok" false. A peer that does not read its replies closes the connection too: the bytes
+// waiting to be written to it are bounded, so it cannot make the terminal grow. The server never blocks.
 class TerminalLinkServer : public QObject {
     Q_OBJECT
 public:
     static constexpr quint32 MaxRequestBytes = 64 * 1024;
     static constexpr int MaxCommandLength = 4096;
+    // The most bytes of replies that may wait to be written to the peer: the largest reply the tool takes with its
+    // length. The tool has one request outstanding at a time and reads each reply whole before it asks again, so
+    // only a peer that does not read can leave more.
+    static constexpr qint64 MaxPendingReplyBytes = 4 * 1024 * 1024 + 4;
 
     struct Request {
         qint64 id = 0;
@@ -41,6 +46,8 @@ public:
     // Drops the connection and stops listening; the socket's name is gone afterwards.
     void close();
     bool isConnected() const { return m_peer != nullptr; }
+    // The bytes of replies that wait to be written to the peer (0 without one).
+    qint64 pendingReplyBytes() const;
 
 signals:
     // Something the agent should know about the link, as one line: a second connection refused, a request that

@@ -216,6 +216,29 @@ private slots:
                  QStringLiteral("OSL SK X/CPH SK LON253.16MPRONO BA OSL253.16MV7NO NUC506.32END ROE8.887530"));
     }
 
+    // A pricing's own fare goes by the pricing command (its /P option): the fare quote need not name passengers.
+    // Before, such a display was "No FQQ display found!".
+    void singleFarePricingNeedsNoPassengersLine_data() {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no such line") << "";
+        QTest::newRow("no PAX") << "PRICE LINE 01   ADT   LAST TKT 14MAR";
+        QTest::newRow("passengers that do not read") << "PRICE LINE 01   PAX ALL   ADT   LAST TKT 14MAR";
+    }
+    void singleFarePricingNeedsNoPassengersLine() {
+        QFETCH(QString, line);
+        QString body = kSingleFareBody;
+        QVERIFY(body.contains(QLatin1String("PRICE LINE 01   PAX 1-2   ADT   LAST TKT 14MAR")));
+        body.replace(QStringLiteral("PRICE LINE 01   PAX 1-2   ADT   LAST TKT 14MAR"), line);
+        answerPricing(body);
+        startWith(QStringLiteral("FXP/S3-5/P1-2"));
+        driver->Main();
+        QVERIFY2(shown().isEmpty(), qPrintable(shown().isEmpty() ? QString() : shown().first().text));
+        QCOMPARE(forms->calls, QStringList{"showFareUpdateForm"});
+        QCOMPARE(common->fare.strFare, QStringLiteral("NOK4500"));
+        QCOMPARE(common->fare.strPassengers, QString());
+        QVERIFY(!common->blnFareByPriceLine);
+    }
+
     void fareQuoteWithXFBreakdown() {
         startWith(QStringLiteral("FQQ"));
         driver->Main();
@@ -293,11 +316,27 @@ private slots:
         QTest::newRow("three-line pricing error display shows the host's words")
             << "FXX" << hostError("FXX", "NO VALID FARE FOUND FOR ITINERARY\nRETRY WITH FXP\nOR FQD") + "\n"
             << LibraryErrors::HostErrorDisplay << "NO VALID FARE FOUND FOR ITINERARY\rRETRY WITH FXP\rOR FQD";
+        // Longer ones, or one with a blank line inside, too: the first lines and a mark that the words were cut.
+        QTest::newRow("five-line pricing error display shows its first lines")
+            << "FXP/S3-4"
+            << hostError("FXP/S3-4", "NO VALID FARE FOUND FOR ITINERARY\nCHECK CONNECTIONS\nCHECK CLASSES\n"
+                                     "RETRY WITH FXX\nOR FQD\n")
+            << LibraryErrors::HostErrorDisplay
+            << "NO VALID FARE FOUND FOR ITINERARY\rCHECK CONNECTIONS\rCHECK CLASSES\r... [cut: 5 lines in all]";
+        QTest::newRow("pricing error display with a blank line inside")
+            << "FXP/P2" << hostError("FXP/P2", "NO FARES FOR SELECTED PASSENGERS\n\nCHECK PASSENGER NUMBER")
+            << LibraryErrors::HostErrorDisplay << "NO FARES FOR SELECTED PASSENGERS\rCHECK PASSENGER NUMBER";
         QTest::newRow("unreadable pricing answer")
             << "FXX" << QStringLiteral("FXX\nSOMETHING ELSE\nENTIRELY") << LibraryErrors::BadDisplay
             << "The host's answer to the pricing command could not be read.";
         QTest::newRow("FQQ answered with an error display")
             << "FQQ" << hostError("FQQ", "PRICE LINE NUMBER REQUIRED") << 20 << "No FQQ display found!";
+        // The agent's own FQQ chooses a fare by price line, which is stored for that price line's passengers.
+        QString unnamed = screen("FQQ2", kXFBody);
+        unnamed.replace(QStringLiteral("PRICE LINE 01   PAX 1     ADT   LAST TKT 02APR\n"), QString());
+        QTest::newRow("FQQ2 whose fare quote does not name its passengers")
+            << "FQQ2" << unnamed << 25
+            << "The fare quote does not name the passengers of its price line, so its fare cannot be stored for them.";
         QString badTotal = screen("FXP", kSingleFareBody);
         badTotal.replace(QStringLiteral("      5130"), QStringLiteral("      5131"));
         QTest::newRow("single-fare pricing the fare-quote reader refuses")

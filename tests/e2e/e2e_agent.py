@@ -385,10 +385,15 @@ class EndToEnd(AgentTest):
         fares = self.stored_fares()
         self.assertEqual(len(fares), 1, fares)
         with open(os.path.join(SCENARIOS, CHILD_SCENARIO + ".json")) as scenario:
-            child = json.load(scenario)["priceLines"][1]
+            loaded = json.load(scenario)
+        child = loaded["priceLines"][1]
         self.assertEqual(child["passengers"], [2])
         self.assertEqual(fares[0]["passengers"], "2")
         self.assertEqual(fares[0]["fare"], child["fare"])
+        # And for the price line's own segments, the booking's two flights (the lines after the passengers).
+        first = len(loaded["booking"]["passengers"]) + 1
+        self.assertEqual(len(loaded["booking"]["segments"]), 2)
+        self.assertEqual(fares[0]["segments"], "%d-%d" % (first, first + 1))
 
     def test_rejected_update_corrected_and_sent_again(self):
         """The host rejects command 2 once: "TTI response error"; the agent corrects and presses OK again."""

@@ -116,6 +116,46 @@ private slots:
         QVERIFY(forms.calls.isEmpty());
     }
 
+    // A fare quote that does not name the price line's passengers: its fare would be stored for them, so it is not
+    // taken, and the message says why (before, every line read "Price line number n is wrong!"). The dialog stays
+    // open for another line.
+    void aFareQuoteThatDoesNotNameItsPassengers_data() {
+        QTest::addColumn<QString>("line"); // what stands instead of the line that names the price line
+        QTest::newRow("no such line") << "";
+        QTest::newRow("no PAX") << "PRICE LINE 02   CHD   LAST TKT 22APR";
+        QTest::newRow("passengers that do not read") << "PRICE LINE 02   PAX 2-    CHD   LAST TKT 22APR";
+    }
+    void aFareQuoteThatDoesNotNameItsPassengers() {
+        QFETCH(QString, line);
+        fixture->script->responder = [this, line](const QString &command) {
+            QString display = host->send(command);
+            display.replace(QStringLiteral("PRICE LINE 02   PAX 2     CHD   LAST TKT 22APR"), line);
+            return LinkReply::success(display);
+        };
+        common().objTerminal =
+            std::make_unique<HostTerminal>(*common().objServices, std::make_unique<ScriptedLink>(fixture->script));
+        QVERIFY(select(QStringLiteral("2")));
+        QCOMPARE(commandsAfterPricing(), QStringList{QStringLiteral("FQQ2")});
+        QCOMPARE(fixture->messages.shown.size(), 1);
+        QVERIFY(!fixture->messages.shown.first().scriptMessage);
+        QCOMPARE(fixture->messages.shown.first().title, QStringLiteral("Tarifix"));
+        QCOMPARE(fixture->messages.shown.first().text,
+                 QStringLiteral("The fare quote of price line 2 does not name its passengers, so its fare cannot be "
+                                "stored for them."));
+        QCOMPARE(dialog.focusCalls, 1);
+        QVERIFY(forms.calls.isEmpty());
+        QCOMPARE(common().fare.segmentUpperBound(), -1);
+        QVERIFY(!common().blnFareByPriceLine);
+        QCOMPARE(common().objServices->ErrorNumber(), 0);
+
+        // A line whose fare quote names them is still taken.
+        fixture->script->responder = [this](const QString &command) { return LinkReply::success(host->send(command)); };
+        QVERIFY(select(QStringLiteral("3")));
+        QCOMPARE(common().fare.strFare, QStringLiteral("NOK290"));
+        QCOMPARE(common().fare.strPassengers, QStringLiteral("3"));
+        QVERIFY(common().blnFareByPriceLine);
+    }
+
     void aFailureWithNothingPendingGetsCode125() {
         common().objTerminal.reset(); // released: the send fails without recording anything
         QVERIFY(!select(QStringLiteral("2")));

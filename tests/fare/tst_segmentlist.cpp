@@ -1,4 +1,5 @@
 #include "fare/Common.h"
+#include "fare/CommonConstants.h"
 #include "fare/SegmentList.h"
 #include "hostlib/BookingSegmentList.h"
 #include "tests/support/ScriptFixture.h"
@@ -344,6 +345,70 @@ private slots:
         for (const QString &pax : {QString(), QStringLiteral(",")}) {
             common->fare.strPassengers = pax;
             QVERIFY_THROWS_EXCEPTION(std::invalid_argument, SegmentList::passengerRelation(*common));
+        }
+    }
+
+    // A fare chosen by price line is stored for the segments of its fare quote, as the booking holds them: the
+    // agent's own FQQ2 has no /S, and an empty relation stored the fare for every segment of the booking.
+    void segmentRelation_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("byPriceLine");
+        QTest::addColumn<QList<FareSegment>>("fare");
+        QTest::addColumn<QList<BookedSegment>>("booked");
+        QTest::addColumn<QString>("expected");
+        const QList<FareSegment> there{{"SK", "501", "Y", "CPH"}, {"SK", "502", "Y", "STO"}, {"SK", "503", "Y", "OSL"}};
+        const QList<BookedSegment> consecutive{{"3", "SK", "501", "Y", "OSL", "CPH"},
+                                               {"4", "SK", "502", "Y", "CPH", "ARN"},
+                                               {"5", "SK", "503", "Y", "ARN", "OSL"},
+                                               {"6", "DY", "900", "Y", "OSL", "BGO"}};
+        QTest::newRow("single fare: its /S option") << "FXP/S3-5" << false << there << consecutive << "3-5";
+        QTest::newRow("single fare without /S: all segments") << "FXP" << false << there << consecutive << "";
+        QTest::newRow("agent's own FQQ2: a range") << "FQQ2" << true << there << consecutive << "3-5";
+        QTest::newRow("price line after FXP/S3-5") << "FXP/S3-5" << true << there << consecutive << "3-5";
+        QTest::newRow("a booked segment between them") << "FQQ2" << true << there
+                                                       << QList<BookedSegment>{{"3", "SK", "501", "Y", "OSL", "CPH"},
+                                                                               {"4", "DY", "900", "Y", "CPH", "BGO"},
+                                                                               {"5", "SK", "502", "Y", "CPH", "ARN"},
+                                                                               {"6", "SK", "503", "Y", "ARN", "OSL"}}
+                                                       << "3,5-6";
+        QTest::newRow("a surface sector is no segment")
+            << "FQQ1" << true
+            << QList<FareSegment>{{"SK", "501", "Y", "CPH"}, {"", "", "", "STO", true}, {"SK", "OPEN", "Y", "OSL"}}
+            << QList<BookedSegment>{{"2", "SK", "501", "Y", "OSL", "CPH"}, {"4", "SK", "OPEN", "Y", "BMA", "FBU"}}
+            << "2,4";
+        QTest::newRow("line numbers of two digits") << "FQQ2" << true << there
+                                                    << QList<BookedSegment>{{"9", "SK", "501", "Y", "OSL", "CPH"},
+                                                                            {"10", "SK", "502", "Y", "CPH", "ARN"},
+                                                                            {"12", "SK", "503", "Y", "ARN", "OSL"}}
+                                                    << "9-10,12";
+    }
+    void segmentRelation() {
+        QFETCH(QString, command);
+        QFETCH(bool, byPriceLine);
+        QFETCH(QList<FareSegment>, fare);
+        QFETCH(QList<BookedSegment>, booked);
+        QFETCH(QString, expected);
+        fillRecord(common->fare, QStringLiteral("OSL"), fare);
+        SegmentList::matchSegments(*common, booking(booked));
+        common->strLastCommand = command;
+        common->blnFareByPriceLine = byPriceLine;
+        QCOMPARE(SegmentList::segmentRelation(*common), expected);
+    }
+
+    // Never stored for fewer segments than the price line priced: a flown segment the booking does not hold is
+    // refused with a message that says so.
+    void priceLineFareWithASegmentNotBookedFails() {
+        fillRecord(common->fare, QStringLiteral("OSL"), {{"SK", "501", "Y", "CPH"}, {"SK", "502", "Y", "STO"}});
+        SegmentList::matchSegments(*common, booking({{"3", "SK", "501", "Y", "OSL", "CPH"}}));
+        common->strLastCommand = QStringLiteral("FXP/S3-4");
+        QCOMPARE(SegmentList::segmentRelation(*common), QStringLiteral("3-4")); // a pricing's own fare: its /S
+        common->blnFareByPriceLine = true;
+        try {
+            SegmentList::segmentRelation(*common);
+            QFAIL("a price line fare with a segment not booked got a relation");
+        } catch (const ScriptError &e) {
+            QCOMPARE(e.code(), 200);
+            QCOMPARE(e.text(), CommonConstants::strPriceLineSegmentsNotBooked);
         }
     }
 

@@ -242,6 +242,140 @@ private slots:
         QCOMPARE(stored.fare, fare);
     }
 
+    // A fare chosen by price line is stored for that price line's segments as well: the fare quote's segments as
+    // the booking holds them. Before, the agent's own FQQ2 after FXP/S4-5 left the segment relation empty, which
+    // stored the fare for every segment of the booking.
+    void storedForThePriceLinesSegments_data() {
+        QTest::addColumn<bool>("between"); // the segment that is not priced lies between the priced ones
+        QTest::addColumn<QString>("pricing");
+        QTest::addColumn<QString>("lastCommand");
+        QTest::addColumn<QString>("priceLine"); // typed into the price line dialog; empty: no dialog
+        QTest::addColumn<QString>("segments");
+        QTest::newRow("FXP/S4-5, then the agent's own FQQ2") << false << "FXP/S4-5"
+                                                             << "FQQ2"
+                                                             << ""
+                                                             << "4-5";
+        QTest::newRow("FXP/S4-5, then price line 2 in the dialog") << false << ""
+                                                                   << "FXP/S4-5"
+                                                                   << "2"
+                                                                   << "4-5";
+        QTest::newRow("FXP/S4,6, then the agent's own FQQ2") << true << "FXP/S4,6"
+                                                             << "FQQ2"
+                                                             << ""
+                                                             << "4,6";
+    }
+    void storedForThePriceLinesSegments() {
+        QFETCH(bool, between);
+        QFETCH(QString, pricing);
+        QFETCH(QString, lastCommand);
+        QFETCH(QString, priceLine);
+        QFETCH(QString, segments);
+        // The family's booking with a further segment, OSL-BGO, that no price line prices.
+        QJsonObject root = bundledJson(QStringLiteral("several-fares"));
+        QJsonObject booking = root.value(QStringLiteral("booking")).toObject();
+        QJsonArray bookingSegments = booking.value(QStringLiteral("segments")).toArray();
+        bookingSegments.insert(between ? 1 : 2, QJsonObject{{"airline", "SK"},
+                                                            {"flight", "4711"},
+                                                            {"class", "M"},
+                                                            {"date", "16MAY"},
+                                                            {"board", "OSL"},
+                                                            {"off", "BGO"},
+                                                            {"status", "HK3"}});
+        booking.insert(QStringLiteral("segments"), bookingSegments);
+        root.insert(QStringLiteral("booking"), booking);
+        QJsonArray lines = root.value(QStringLiteral("priceLines")).toArray();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QJsonObject line = lines.at(i).toObject();
+            line.insert(QStringLiteral("segments"), between ? QJsonArray{4, 6} : QJsonArray{4, 5});
+            lines.replace(i, line);
+        }
+        root.insert(QStringLiteral("priceLines"), lines);
+        root.insert(QStringLiteral("lastCommand"), lastCommand);
+
+        // The agent priced, then (for FQQ2) asked for the fare quote of one of its lines.
+        run->host = std::make_shared<SimulatedHost>(scenarioOf(root));
+        if (!pricing.isEmpty())
+            QVERIFY(run->host->send(pricing).contains(QLatin1String("\n02 2     CHD ")));
+        auto host = run->host;
+        run->fixture->openLink = [host]() -> std::unique_ptr<HostLink> {
+            return std::make_unique<SimulatedHostLink>(host);
+        };
+        run->run(0);
+        if (!priceLine.isEmpty()) {
+            frmFQQinput *dialog = run->forms->priceLineDialog();
+            QVERIFY(dialog);
+            QLineEdit *item = dialog->findChild<QLineEdit *>(QStringLiteral("txtFareItem"));
+            item->setFocus(Qt::OtherFocusReason);
+            QTest::keyClicks(item, priceLine);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        }
+        QVERIFY(form());
+        QVERIFY2(shown().isEmpty(), qPrintable(shown().isEmpty() ? QString() : shown().first().text));
+        QCOMPARE(box("txtSegRel")->text(), segments);
+        QCOMPARE(box("txtPassRel")->text(), QStringLiteral("2"));
+
+        clickOK();
+        QVERIFY2(shown().isEmpty(), qPrintable(shown().isEmpty() ? QString() : shown().first().text));
+        QVERIFY(run->ended());
+        const StoredFareDesk::StoredFare stored = storedFare(1);
+        QCOMPARE(stored.segments, segments);
+        QCOMPARE(stored.passengers, QStringLiteral("2"));
+        QCOMPARE(stored.fare, QStringLiteral("NOK2170"));
+        QStringList flights;
+        for (const StoredFareDesk::FlightLine &line : stored.lines)
+            flights << line.airline + line.flight;
+        QCOMPARE(flights, (QStringList{"SK1462", "SK1469"}));
+    }
+
+    // A price line fare with a flown segment that the booking does not hold cannot be stored for its segments: the
+    // agent is told so, and nothing is sent.
+    void priceLineSegmentMissingFromTheBooking() {
+        QJsonObject root = bundledJson(QStringLiteral("several-fares"));
+        QJsonObject booking = root.value(QStringLiteral("booking")).toObject();
+        QJsonArray bookingSegments = booking.value(QStringLiteral("segments")).toArray();
+        QJsonObject back = bookingSegments.at(1).toObject();
+        back.insert(QStringLiteral("flight"), QStringLiteral("1471")); // the fare's SK 1469 is not booked
+        bookingSegments.replace(1, back);
+        booking.insert(QStringLiteral("segments"), bookingSegments);
+        root.insert(QStringLiteral("booking"), booking);
+        root.insert(QStringLiteral("lastCommand"), QStringLiteral("FQQ2"));
+        run->startOnHost(scenarioOf(root));
+        QCOMPARE(shown().size(), 1);
+        QCOMPARE(shown().first().code, 200);
+        QCOMPARE(shown().first().text, CommonConstants::strPriceLineSegmentsNotBooked + QStringLiteral("\r") +
+                                           CommonConstants::strScriptWillTerminate);
+        QVERIFY(run->ended());
+        QCOMPARE(run->host->receivedCommands(), QStringList{QStringLiteral("FQQ2")});
+    }
+
+    // A pricing's own fare whose display does not name the price line's passengers: it goes by the pricing command,
+    // /P1-2, as before the fare quotes named them (then it was "No FQQ display found!").
+    void pricingsOwnFareWithoutItsPassengersLine() {
+        const Scenario sample = FareUpdateHarness::scenario(QStringLiteral("sample"));
+        auto host = std::make_shared<SimulatedHost>(sample);
+        QString answer = HostScreens::fareQuote(kPricing, 1, sample.priceLines.first(), {1, 2});
+        QVERIFY(answer.contains(QLatin1String("PRICE LINE 01   PAX 1-2   ADT")));
+        answer.replace(QStringLiteral("PRICE LINE 01   PAX 1-2   ADT   LAST TKT 14MAR\n"), QString());
+        ScriptedLink::Script &script = *run->fixture->script;
+        script.lastCommand = kPricing;
+        script.booking = HostScreens::booking(sample);
+        script.responder = [host, answer](const QString &sent) {
+            return LinkReply::success(sent == kPricing ? answer : host->send(sent));
+        };
+        run->host = host;
+        run->run(0);
+        QVERIFY(form());
+        QVERIFY2(shown().isEmpty(), qPrintable(shown().isEmpty() ? QString() : shown().first().text));
+        QCOMPARE(box("txtPassRel")->text(), QStringLiteral("1-2"));
+        QCOMPARE(box("txtSegRel")->text(), QStringLiteral("3-5"));
+
+        clickOK();
+        QVERIFY2(shown().isEmpty(), qPrintable(shown().isEmpty() ? QString() : shown().first().text));
+        QVERIFY(run->ended());
+        QCOMPARE(storedFare(1).passengers, QStringLiteral("1-2"));
+        QCOMPARE(storedFare(1).segments, QStringLiteral("3-5"));
+    }
+
     // A tax after the XF breakdown stays a tax: the stored taxes add up to the total the host showed. Before, it
     // went into the fare calculation with the breakdown.
     void taxAfterTheXfBreakdownIsStoredAsATax() {

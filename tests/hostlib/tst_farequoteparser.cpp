@@ -235,12 +235,12 @@ private slots:
         const QString sampleLine = QStringLiteral("PRICE LINE 01   PAX 1-2   ADT   LAST TKT 14MAR");
         QVERIFY(kSample.contains(sampleLine));
         const ResultBag bag = parse(QString(kSample).replace(sampleLine, line));
-        // A fare quote that does not name its passengers readably is not read: no fare without its passengers.
-        QCOMPARE(ScriptFunctions::ToBoolean(bag.Item(QStringLiteral("blnKeyOKDisplay"))), !passengers.isEmpty());
-        if (!passengers.isEmpty())
-            QCOMPARE(text(bag, "strKeyPassengers"), passengers);
-        else
-            QVERIFY(!bag.Item(QStringLiteral("strKeyPassengers")));
+        // A fare quote that does not name its passengers readably is still read (a pricing's own fare goes by its
+        // command); its passengers are the empty text, and a fare chosen by price line is refused by the tool.
+        QVERIFY(ScriptFunctions::ToBoolean(bag.Item(QStringLiteral("blnKeyOKDisplay"))));
+        QCOMPARE(text(bag, "strKeyPassengers"), passengers);
+        QCOMPARE(text(bag, "strKeyFare"), QStringLiteral("NOK4500"));
+        QCOMPARE(list(bag, "strKeyAL"), fromOne({"SK", "SK", "BA"}));
     }
 
     void bagKeepsWhatItHeld() {

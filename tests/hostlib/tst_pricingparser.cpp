@@ -85,11 +85,16 @@ private slots:
         QTest::newRow("error display of two lines") << QStringLiteral("FXP\n\nNO FARE\nSEE RULES\n") << Kind::Error;
         QTest::newRow("error display of three lines")
             << QStringLiteral("FXP\n\nNO FARE\nSEE RULES\nFQN1\n") << Kind::Error;
-        QTest::newRow("four lines of text are no error display")
-            << QStringLiteral("FXP\n\nNO FARE\nSEE RULES\nFQN1\nOR CALL\n") << Kind::None;
+        // More lines, or a blank line between them, once made it "could not be read" too.
+        QTest::newRow("error display of four lines")
+            << QStringLiteral("FXP\n\nNO FARE\nSEE RULES\nFQN1\nOR CALL\n") << Kind::Error;
         QTest::newRow("a blank line between the lines of text")
-            << QStringLiteral("FXP\n\nNO FARE\n\nSEE RULES\n") << Kind::None;
-        QTest::newRow("text going on on a further page") << QStringLiteral("FXP\n\nNO FARE\n)\n") << Kind::None;
+            << QStringLiteral("FXP\n\nNO FARE\n\nSEE RULES\n") << Kind::Error;
+        QTest::newRow("text going on on a further page") << QStringLiteral("FXP\n\nNO FARE\n)\n") << Kind::Error;
+        QTest::newRow("only blank lines after the echo") << QStringLiteral("FXP\n\n   \n\t\n)\n") << Kind::None;
+        QTest::newRow("fare quote heading further down is no error display")
+            << QStringLiteral("FXP\n\nNO FARE\n\n  CTY AL FLGT BK DATE  FARE BASIS      NVB   NVA   BG  TKTDES\n")
+            << Kind::Single;
         QTest::newRow("list heading with one row is no error display")
             << QStringLiteral("FXP\n\nLN PAX   PTC FARE BASIS      CUR      FARE       TAX     TOTAL\n"
                               "01 1     ADT MPRONO          NOK      2890       335      3225\n")
@@ -127,6 +132,20 @@ private slots:
             << QStringLiteral("FXP\r\n\r\nNO VALID FARE FOUND FOR ITINERARY  \r\n   RETRY WITH FXX  \r\nOR FQD\r\n\r\n")
             << QStringLiteral("NO VALID FARE FOUND FOR ITINERARY\rRETRY WITH FXX\rOR FQD");
         // Control characters are shown as blanks, and blanks at a line's ends are not the host's words.
+        // A longer display: its first lines, then a line that says the words were cut.
+        QTest::newRow("five lines")
+            << QStringLiteral("FXP/S3-4\n\nNO VALID FARE FOUND FOR ITINERARY\nCHECK CONNECTIONS\nCHECK CLASSES\n"
+                              "RETRY WITH FXX\nOR FQD\n")
+            << QStringLiteral("NO VALID FARE FOUND FOR ITINERARY\rCHECK CONNECTIONS\rCHECK CLASSES\r"
+                              "... [cut: 5 lines in all]");
+        QTest::newRow("a blank line inside")
+            << QStringLiteral("FXP\n\nNO FARES FOR SELECTED PASSENGERS\n\nCHECK PASSENGER NUMBER\n")
+            << QStringLiteral("NO FARES FOR SELECTED PASSENGERS\rCHECK PASSENGER NUMBER");
+        QTest::newRow("blank lines inside, five lines of words")
+            << QStringLiteral("FXP\n\nA\n\nB\n  \nC\n\nD\nE\n") << QStringLiteral("A\rB\rC\r... [cut: 5 lines in all]");
+        QTest::newRow("pages the link could not collect")
+            << QStringLiteral("FXP\n\nNO FARE\nSEE RULES\n)\n")
+            << QStringLiteral("NO FARE\rSEE RULES\r... [cut: more lines follow]");
         QTest::newRow("control characters around the words")
             << QStringLiteral("FXP\n\n\u0000\u0000\u00003I\u0007\nNO\u0001FARE\n") << QStringLiteral("3I\rNO FARE");
     }

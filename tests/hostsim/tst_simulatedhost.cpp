@@ -1,9 +1,11 @@
+#include "hostlib/DisplayText.h"
 #include "hostlib/FareQuoteDisplayParser.h"
 #include "hostlib/LibraryErrors.h"
 #include "hostlib/LocalSocketLink.h"
 #include "hostlib/ScriptFunctions.h"
 #include "hostlib/ScriptServices.h"
 #include "hostsim/DefaultLink.h"
+#include "hostsim/HostScreens.h"
 #include "hostsim/SimulatedHost.h"
 #include "hostsim/SimulatedHostLink.h"
 #include "tests/support/Recorders.h"
@@ -280,6 +282,68 @@ private slots:
         QCOMPARE(shown(display), answer);
         QVERIFY(display.startsWith(command.toUpper() + QLatin1Char('\n')));
         QCOMPARE(host.receivedCommands(), QStringList{command});
+    }
+
+    // The passengers of a price line are shown whole (1,3,11 was cut to 1,3,1 in the list): a list longer than its
+    // column stands alone on its row and the rest of the row goes on on the next line in its own columns; the fare
+    // quote names them whole too, and every line still fits the screen.
+    void showsThePassengersWhole_data() {
+        QTest::addColumn<QList<int>>("passengers");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("named");
+        const QString rest = QStringLiteral("ADT MPRONO          NOK      2890       335      3225");
+        const QString alone = QString(9, QLatin1Char(' ')) + rest;
+        QTest::newRow("fits its column") << QList<int>{1, 3} << QStringList{"01 1,3   " + rest}
+                                         << "PRICE LINE 01   PAX 1,3   ADT   LAST TKT 22APR";
+        QTest::newRow("fills its column") << QList<int>{1, 3, 5} << QStringList{"01 1,3,5 " + rest}
+                                          << "PRICE LINE 01   PAX 1,3,5 ADT   LAST TKT 22APR";
+        QTest::newRow("one character more") << QList<int>{1, 3, 11} << QStringList{"01 1,3,11", alone}
+                                            << "PRICE LINE 01   PAX 1,3,11 ADT   LAST TKT 22APR";
+        QTest::newRow("ranges") << QList<int>{1, 2, 3, 5, 7, 8, 9, 11} << QStringList{"01 1-3,5,7-9,11", alone}
+                                << "PRICE LINE 01   PAX 1-3,5,7-9,11 ADT   LAST TKT 22APR";
+        QTest::newRow("too long for the fare quote's line")
+            << QList<int>{1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23}
+            << QStringList{"01 1,3,5,7,9,11,13,15,17,19,21,23", alone}
+            << "PRICE LINE 01   PAX 1,3,5,7,9,11,13,15,17,19,21,23\nADT   LAST TKT 22APR";
+    }
+    void showsThePassengersWhole() {
+        QFETCH(QList<int>, passengers);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, named);
+        QJsonObject json = bundledJson(QStringLiteral("several-fares"));
+        QJsonObject booking = json.value(QStringLiteral("booking")).toObject();
+        QJsonArray names;
+        for (int n = 1; n <= 24; ++n)
+            names.append(QStringLiteral("BERG/PASSENGER%1 MR").arg(QChar(QLatin1Char('A' + n - 1))));
+        booking.insert(QStringLiteral("passengers"), names);
+        json.insert(QStringLiteral("booking"), booking);
+        QJsonArray lines = json.value(QStringLiteral("priceLines")).toArray();
+        QJsonObject first = lines.at(0).toObject();
+        QJsonArray numbers;
+        for (const int n : std::as_const(passengers))
+            numbers.append(n);
+        first.insert(QStringLiteral("passengers"), numbers);
+        lines.replace(0, first);
+        json.insert(QStringLiteral("priceLines"), lines);
+        QString error;
+        const auto scenario = Scenario::fromJson(QJsonDocument(json).toJson(), QStringLiteral("x"), &error);
+        QVERIFY2(scenario, qPrintable(error));
+        SimulatedHost host(*scenario);
+
+        const QString list = host.send(QStringLiteral("FXP"));
+        QVERIFY2(DisplayText::lines(list), qPrintable(list));
+        const QStringList listLines = list.split(QLatin1Char('\n'));
+        QCOMPARE(listLines.mid(3, rows.size()), rows);
+        QVERIFY(listLines.at(3 + rows.size()).startsWith(QLatin1String("02 2     CHD ")));
+
+        const QString quote = host.send(QStringLiteral("FQQ1"));
+        QVERIFY2(DisplayText::lines(quote), qPrintable(quote));
+        QVERIFY2(quote.contains(QStringLiteral("\n\n") + named + QStringLiteral("\n\n")), qPrintable(quote));
+        RecordingPresenter presenter;
+        ScriptServices services(presenter);
+        const ResultBag bag = FareQuoteDisplayParser(services).Parse(quote, ResultBag());
+        QCOMPARE(ScriptFunctions::ToString(bag.Item(QStringLiteral("strKeyPassengers"))),
+                 HostScreens::relation(passengers));
     }
 
     void fareQuoteOfAPriceLine_data() {

@@ -194,6 +194,21 @@ int main(int argc, char *argv[]) {
         socket.write(frame("[1, 2, 3]"));
         return closedByTerminal(socket) ? 0 : 1;
     }
+    if (mode == "deaf") {
+        // Valid requests, one after the other without waiting, and never a reply read: the terminal must cut the
+        // link before the replies waiting for this tool grow without bound. At most 100 000 requests or 20 s.
+        socket.setReadBufferSize(1);
+        const QDeadlineTimer deadline(20000);
+        qint64 id = 0;
+        while (socket.state() == QLocalSocket::ConnectedState && id < 100000 && !deadline.hasExpired()) {
+            for (int i = 0; i < 100; ++i)
+                socket.write(frame(QJsonDocument(QJsonObject{{QStringLiteral("id"), double(++id)},
+                                                             {QStringLiteral("op"), QStringLiteral("booking")}})
+                                       .toJson(QJsonDocument::Compact)));
+            socket.waitForBytesWritten(100);
+        }
+        return closedByTerminal(socket) ? 0 : 1;
+    }
     if (mode == "refused") {
         // Requests the terminal cannot carry out are refused, and the link stays open for the next one.
         const QJsonObject unknown = exchange(socket, {{QStringLiteral("id"), 1}, {QStringLiteral("op"), "format"}});

@@ -226,6 +226,13 @@ private slots:
             << QString() << QString() << QStringLiteral("notjson") << true
             << QStringList{QStringLiteral("!tarifix => a request could not be read."),
                            QStringLiteral(" => Tarifix ended with exit status 0.")};
+        // Before, the replies such a tool left unread made the terminal grow without end.
+        QTest::newRow("a tool that reads no reply is cut off")
+            << QString() << QString() << QStringLiteral("deaf") << true
+            << QStringList{QStringLiteral("!tarifix => [tarifix] reads the booking"),
+                           QStringLiteral(" => The terminal closed the link to Tarifix: the tool does not read its "
+                                          "replies."),
+                           QStringLiteral(" => Tarifix ended with exit status 0.")};
         QTest::newRow("requests cut into pieces or sent together")
             << QString() << QString() << QStringLiteral("framing") << true
             << QStringList{QStringLiteral("!tarifix => [tarifix] reads the last command"),
