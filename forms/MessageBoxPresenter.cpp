@@ -41,7 +41,7 @@ constexpr qsizetype kMaxBoxChars = 1500;
 // each): the tool's own words are never cut, but a fault that let megabytes through must not hold the tool.
 constexpr qsizetype kMaxShownChars = 65536;
 // The long message's text area: the columns it is made wide for, and the share of the screen it may take.
-constexpr int kDetailColumns = 100;
+constexpr int kDetailColumns = 80;
 constexpr double kScreenShare = 0.8;
 
 // Messages break lines with a lone CR (or CR LF); a label wants LF. Other control characters show as blanks: the
@@ -96,14 +96,21 @@ void showLong(const QString &title, const QString &shown, const QString &informa
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     layout->addWidget(buttons);
 
+    // As wide as kDetailColumns wide letters, and high enough for every line as it wraps at that width, when the
+    // screen has room for it.
     const QFontMetrics metrics(area->font());
-    QSize size(metrics.horizontalAdvance(QLatin1Char('M')) * kDetailColumns,
-               metrics.lineSpacing() * int(shown.count(QLatin1Char('\n')) + 8));
-    if (const QScreen *screen = box.screen()) {
-        const QSize available = screen->availableGeometry().size();
-        size = size.boundedTo(QSize(int(available.width() * kScreenShare), int(available.height() * kScreenShare)));
-    }
-    box.resize(size);
+    QSize available(kDetailColumns * 100, kDetailColumns * 100);
+    if (const QScreen *screen = box.screen())
+        available = screen->availableGeometry().size() * kScreenShare;
+    const int textWidth = std::min(metrics.horizontalAdvance(QLatin1Char('M')) * kDetailColumns, available.width());
+    qint64 rows = 0;
+    for (const QString &line : shown.split(QLatin1Char('\n')))
+        rows += std::max<qint64>(1, (qint64(metrics.horizontalAdvance(line)) + textWidth - 1) / textWidth);
+    const int chrome = 8; // the code, the button, the margins and breaks at blanks, in lines
+    const QSize size(textWidth + 4 * metrics.averageCharWidth(),
+                     int(std::min<qint64>(rows + chrome, available.height() / metrics.lineSpacing() + 1)) *
+                         metrics.lineSpacing());
+    box.resize(size.boundedTo(available));
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     buttons->button(QDialogButtonBox::Ok)->setFocus();
 

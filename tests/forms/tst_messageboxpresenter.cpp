@@ -111,8 +111,9 @@ private slots:
     void theToolsOwnTextIsShownWhole_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("plain");
+        QTest::addColumn<bool>("scrolls"); // more lines than the screen has room for
         QTest::newRow("two lines") << QStringLiteral("A general error has occurred.\rThe script will terminate.")
-                                   << true;
+                                   << true << false;
         QStringList report{QStringLiteral("The terminal closed the link (QLocalSocket: Remote closed)."),
                            QStringLiteral("The stored fare was not completely written:")};
         QString lines, baggage;
@@ -122,16 +123,18 @@ private slots:
         }
         report.append(QStringLiteral("TTIS/TS\"?\"/LN\"%1\"/BG\"%2\"").arg(lines, baggage).repeated(4));
         report.append(QStringLiteral("The script will terminate."));
-        QTest::newRow("24-segment report") << report.join(QStringLiteral("\r\n")) << false;
+        QTest::newRow("24-segment report") << report.join(QStringLiteral("\r\n")) << false << false;
         QStringList many;
         for (int i = 0; i < 200; ++i)
             many.append(QStringLiteral("LINE %1").arg(i));
-        QTest::newRow("200 lines") << many.join(QLatin1Char('\r')) << false;
-        QTest::newRow("a terminal line of 4096") << QString(4096, QLatin1Char('T')) + QStringLiteral("\rEND") << false;
+        QTest::newRow("200 lines") << many.join(QLatin1Char('\r')) << false << true;
+        QTest::newRow("a terminal line of 4096")
+            << QString(4096, QLatin1Char('T')) + QStringLiteral("\rEND") << false << false;
     }
     void theToolsOwnTextIsShownWhole() {
         QFETCH(QString, text);
         QFETCH(bool, plain);
+        QFETCH(bool, scrolls);
         MessageBoxPresenter presenter;
         Shown seen;
         QTimer::singleShot(0, [&seen] { seen = closeShownBox(); });
@@ -143,7 +146,7 @@ private slots:
         QCOMPARE(seen.title, QStringLiteral("Tarifix"));
         QCOMPARE(seen.code, QStringLiteral("Message code: 9002"));
         QVERIFY2(seen.fitsTheScreen, "the box is larger than the screen");
-        if (!plain)
+        if (scrolls)
             QVERIFY(seen.scrolls);
     }
 
