@@ -105,6 +105,10 @@ QString ValidateFareIdentifier(Common &common, const QString &boxText, const QSt
     });
 }
 
+QString ValidateFareCalc(const QString &boxText, const QString &label) {
+    return result(!boxText.isEmpty() && boxText.size() <= MaxFareCalcChars, label);
+}
+
 QString ValidateFareUpdateForm(Common &common, const FareUpdateView &form) {
     QString message;
     message += ValidateDate(common, form.boxText(FareBox::NVA), QStringLiteral("NVA"));
@@ -115,6 +119,7 @@ QString ValidateFareUpdateForm(Common &common, const FareUpdateView &form) {
     message += ValidateEquivFare(common, form.boxText(FareBox::Equiv), QStringLiteral("Equivalent Fare"));
     message += ValidateFare(common, form.boxText(FareBox::Fare), QStringLiteral("Fare"));
     message += ValidateFareIdentifier(common, form.boxText(FareBox::FareIdentifier), QStringLiteral("Fare Identifier"));
+    message += ValidateFareCalc(form.boxText(FareBox::FareCalc), QStringLiteral("Fare Calculation"));
     return message;
 }
 

@@ -24,9 +24,17 @@ QString ValidateFare(Common &common, const QString &boxText, const QString &labe
 // Fare identifier (code 185): one character, F, U or I in either case.
 QString ValidateFareIdentifier(Common &common, const QString &boxText, const QString &label);
 
-// The eight checks of the fare update form's OK, all run, in this order: NVA, NVB, passenger relation, segment
-// relation, taxes, equivalent fare, fare, fare identifier. The result lists every faulty box; empty when all
-// pass.
+// The longest fare calculation the fare update form takes (its help text says so): with the escapes of a command,
+// even one of characters beyond ASCII makes a stored-fare command that fits on a terminal's line.
+inline constexpr qsizetype MaxFareCalcChars = 248;
+
+// Fare calculation: from 1 to MaxFareCalcChars characters. It only counts, so it installs no handler of its own; a
+// failure would go to its caller's.
+QString ValidateFareCalc(const QString &boxText, const QString &label);
+
+// The checks of the fare update form's OK, all run, in this order: NVA, NVB, passenger relation, segment
+// relation, taxes, equivalent fare, fare, fare identifier, fare calculation. The result lists every faulty box;
+// empty when all pass.
 QString ValidateFareUpdateForm(Common &common, const FareUpdateView &form);
 
 // The price line number of the price line dialog: one or two digits with a value from 1 to 99 ("05" included).

@@ -24,6 +24,14 @@ QString Report(const Progress &progress, const CommandFile::Saved &saved) {
             outcome = QStringLiteral("accepted.");
         else if (number > progress.failed)
             outcome = QStringLiteral("not sent.");
+        else if (progress.stop == Stop::Refused)
+            outcome =
+                QStringLiteral("refused by the terminal (\"%1\"); it never reached the host.").arg(progress.refusal);
+        else if (progress.stop == Stop::Unreadable && number == 1)
+            outcome = QStringLiteral("accepted, but the number of the stored fare could not be read from the host's "
+                                     "answer; display the stored fares (TQT) to find it.");
+        else if (progress.stop == Stop::Unreadable)
+            outcome = QStringLiteral("accepted, but the flight lines could not be read from the host's answer.");
         else if (number == 1 && !progress.updating)
             // Typed again after the host did take it, it would make a second stored fare beside the first.
             outcome = QStringLiteral("sent, but no answer came back; display the stored fares (TQT) to see whether "
@@ -47,7 +55,8 @@ QString Report(const Progress &progress, const CommandFile::Saved &saved) {
             lines += progress.commands;
         }
         if (progress.tstOpen)
-            lines.append(QStringLiteral("In TS\"?\", put the number of the stored fare that command 1 created."));
+            lines.append(QStringLiteral("In TS\"?\", put the number of the stored fare that command 1 %1.")
+                             .arg(progress.updating ? QStringLiteral("updated") : QStringLiteral("created")));
         if (progress.linesOpen)
             lines.append(QStringLiteral("In LN, put for each \"?\" the flight line that the host's answer to "
                                         "command 2 lists for that segment."));

@@ -8,14 +8,18 @@
 #include "fare/ErrorConstants.h"
 #include "fare/PlainNumber.h"
 #include "fare/TTIInterruption.h"
+#include "hostlib/HostLink.h"
+#include "hostlib/HostTerminal.h"
 #include "hostlib/LibraryErrors.h"
 #include "hostlib/MessagePresenter.h"
+#include "hostlib/OutsideWords.h"
 #include "hostlib/ScriptFunctions.h"
 #include "hostlib/TSTDisplayParser.h"
 #include "hostlib/TTICommand.h"
 
 #include <QDateTime>
 
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -52,15 +56,15 @@ QString segmentName(const FareRecord &fare, int s) {
 
 // The lists for the flight lines of `flights`. The cursor only moves forward: a line serves one segment, and once a
 // segment finds none, no later row is matched. Without a flight list (not known yet) every row takes an item, with
-// stand-in line numbers 1, 2, ... in `lines` and "?" in `openLines`.
-SegmentLists segmentLists(const FareRecord &fare, const ResultItem *flights) {
+// stand-in line numbers in `lines` (1, 2, ..., or `standIn` for every row when it is given) and "?" in `openLines`.
+SegmentLists segmentLists(const FareRecord &fare, const ResultItem *flights, int standIn = 0) {
     SegmentLists out;
     int j = 1;
     const int upper = flights ? flights->UpperBound() : 0;
     const int rows = int(fare.colSegments.size());
     for (int k = 1; k <= rows; ++k) {
         const int s = fare.segmentOfRow(k);
-        int m = k;
+        int m = standIn > 0 ? standIn : k;
         if (flights) {
             const QString airline = segmentEntry(fare.astrAirline, s);
             const QString flight = segmentEntry(fare.astrFlight, s);
@@ -128,6 +132,50 @@ ResultBag segmentBag(const QString &tstNumber, const SegmentLists &lists) {
     return bag;
 }
 
+// The widest a stored fare's number or a flight line number can be: the host's replies give at most three digits.
+const QString kWidestNumber = QStringLiteral("999");
+
+const QStringList kCommandNames = {QStringLiteral("command 1 (TTIF, fare)"),
+                                   QStringLiteral("command 2 (TTIC, fare calculation)"),
+                                   QStringLiteral("command 3 (TTIS, segment data)")};
+const QStringList kShorten = {QStringLiteral("Shorten the equivalent fare or the taxes."),
+                              QStringLiteral("Shorten the fare calculation."),
+                              QStringLiteral("Shorten the segments' fare basis, ticket designators or baggage "
+                                             "allowances.")};
+
+// Why the update cannot start: one line for each command that would be longer than a terminal takes in one line,
+// built as it will be sent, with the widest numbers the host's replies can give it. A terminal would refuse such a
+// command after the earlier ones were stored, and the agent could not type it either. A command that cannot be
+// built at all is left to the exchange, which reports it as it always does. Empty when every command fits.
+QString overlongCommands(ScriptServices &services, const FareRecord &fare, const FareUpdateView &form,
+                         const QString &knownTST) {
+    ScriptServices scratch(services.presenter()); // a value Build refuses here must not become the pending error
+    TTICommand builder(scratch);
+    const QString tst = knownTST.isEmpty() ? kWidestNumber : knownTST;
+    const std::array<std::function<ResultBag()>, 3> bags = {
+        [&] { return fareLevelBag(form, knownTST); }, [&] { return fareCalcBag(form, tst); },
+        [&] { return segmentBag(tst, segmentLists(fare, nullptr, kWidestNumber.toInt())); }};
+    QStringList lines;
+    for (std::size_t i = 0; i < bags.size(); ++i) {
+        qsizetype length = 0;
+        try {
+            length = builder.Build(bags[i]()).size();
+        } catch (...) {
+            continue;
+        }
+        if (length > HostLink::MaxCommandChars)
+            lines.append(
+                QStringLiteral("The fare cannot be stored: %1 would be up to %2 characters long, and the terminal "
+                               "takes at most %3 in one line. %4 A small letter or a character other than "
+                               "capitals, digits and signs takes three or more characters in a command.")
+                    .arg(kCommandNames.at(int(i)))
+                    .arg(length)
+                    .arg(HostLink::MaxCommandChars)
+                    .arg(kShorten.at(int(i))));
+    }
+    return lines.join(CommonConstants::strCRLF);
+}
+
 } // namespace
 
 namespace TTIUpdate {
@@ -167,20 +215,35 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
         const ResultBag bag1 = fareLevelBag(form, knownTST);
         QString tstNumber = knownTST;
 
-        // A link that dies during the exchange ends the script: before that failure goes on, its message learns
-        // what the host accepted, and the commands not carried out are saved for the agent to type.
-        auto interrupted = [&](int failed, const QString &command) {
+        // Nothing is sent unless every command fits on a terminal's line.
+        const QString overlong = overlongCommands(services, fare, form, knownTST);
+        if (!overlong.isEmpty()) {
+            services.presenter().showMessageBox(CommonConstants::strFormErrorTitle, overlong);
+            return false;
+        }
+
+        // A link that dies or refuses during the exchange ends the script, and so does an accepted answer that
+        // cannot be read: before that failure goes on, its message learns what the host accepted, and the commands
+        // not carried out are saved for the agent to type. `command` is the one the update stopped at, when it
+        // is to be typed again (empty when the host accepted it).
+        auto interrupted = [&](int failed, TTIInterruption::Stop stop, const QString &command) {
             TTIInterruption::Progress progress;
             progress.failed = failed;
+            progress.stop = stop;
+            progress.refusal = terminal.LastRefusal();
             progress.tstNumber = tstNumber;
             progress.updating = !knownTST.isEmpty();
-            progress.commands.append(command);
+            if (!command.isEmpty())
+                progress.commands.append(command);
             // The later commands are written by a builder of their own: a value it refuses must not replace the
             // link's failure, which is the one the agent must see.
             ScriptServices scratch(services.presenter());
             TTICommand laterBuilder(scratch);
-            const QString tst = tstNumber.isEmpty() ? QStringLiteral("?") : tstNumber;
-            progress.tstOpen = tstNumber.isEmpty();
+            // After an answer to command 1 that cannot be read, the tool does not know which stored fare holds
+            // the fare, even when it asked to update a known one.
+            const bool tstUnknown = tstNumber.isEmpty() || (stop == TTIInterruption::Stop::Unreadable && failed == 1);
+            const QString tst = tstUnknown ? QStringLiteral("?") : tstNumber;
+            progress.tstOpen = tstUnknown;
             auto later = [&](int number, const std::function<QString()> &build) {
                 try {
                     progress.commands.append(build());
@@ -227,7 +290,21 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
             } catch (const ScriptError &) {
                 const qint32 code = services.ErrorNumber();
                 if (code == LibraryErrors::LinkFailed || code == LibraryErrors::LinkTimeout)
-                    interrupted(number, command);
+                    interrupted(number,
+                                terminal.LastRefusal().isEmpty() ? TTIInterruption::Stop::NoAnswer
+                                                                 : TTIInterruption::Stop::Refused,
+                                command);
+                throw;
+            }
+        };
+        // What an accepted answer gives the later commands (the stored fare's number, its flight lines): when it
+        // cannot be read, the host holds what the command carried, and the rest is saved as for a dead link.
+        auto readAccepted = [&](int number, const auto &read) {
+            try {
+                return read();
+            } catch (const ScriptError &) {
+                if (services.ErrorNumber() == LibraryErrors::BadDisplay)
+                    interrupted(number, TTIInterruption::Stop::Unreadable, QString());
                 throw;
             }
         };
@@ -244,8 +321,19 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
         if (!accepted(reply1))
             return false;
 
-        const ResultBag tstBag = tstParser.ReadTSTNumber(ResultBag(), reply1);
-        tstNumber = ScriptFunctions::ToString(tstBag.Item(QStringLiteral("strKeyTSTNum")));
+        // The number of the stored fare that the later commands address. An update of a known stored fare that the
+        // host answers with another number leaves the tool without the stored fare it holds: the later commands
+        // would write to the wrong one.
+        tstNumber = readAccepted(1, [&] {
+            const ResultBag tstBag = tstParser.ReadTSTNumber(ResultBag(), reply1);
+            const QString number = ScriptFunctions::ToString(tstBag.Item(QStringLiteral("strKeyTSTNum")));
+            if (!knownTST.isEmpty() && number != knownTST)
+                services.RaiseError(LibraryErrors::BadDisplay, LibraryErrors::Title,
+                                    QStringLiteral("The host's answer to the update of stored fare %1 names stored "
+                                                   "fare %2.")
+                                        .arg(knownTST, OutsideWords::shown(number)));
+            return number;
+        });
         common.strStoredTSTNum = tstNumber;
 
         // Command 2: the fare calculation; its reply lists the stored fare's flight lines.
@@ -265,7 +353,7 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
                     CommonConstants::strCRLF + segments.join(CommonConstants::strCRLF));
         };
 
-        const ResultBag flightBag = tstParser.ReadFlights(ResultBag(), reply2);
+        const ResultBag flightBag = readAccepted(2, [&] { return tstParser.ReadFlights(ResultBag(), reply2); });
         const ResultItem *flights = flightBag.Item(QStringLiteral("strKeyFlightArray()"));
         if (!flights) {
             QStringList listed;

@@ -62,9 +62,12 @@ LinkReply collectPages(const LinkReply &first, const std::function<LinkReply(con
         return first;
     QString text = first.text;
     for (int page = 1; page < MaxPages && hasMorePages(text) && text.size() <= MaxDisplayChars; ++page) {
-        const LinkReply next = send(MoreCommand);
-        if (!next.ok)
+        LinkReply next = send(MoreCommand);
+        if (!next.ok) {
+            // The command itself went through: a refused further page does not make it a refused command.
+            next.refusal.clear();
             return next;
+        }
         qsizetype end = 0;
         qsizetype start = lastLineStart(text, &end);
         // Drop the more-pages line and the one line end before it: blank lines above it are lines of the display.

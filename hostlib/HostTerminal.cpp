@@ -5,37 +5,36 @@
 #include "hostlib/OutsideWords.h"
 #include "hostlib/ScriptServices.h"
 
-namespace {
-QString checked(ScriptServices &services, const LinkReply &reply) {
-    if (!reply.ok)
-        // Whatever the link is, its words are shown bounded: a link may pass on its peer's words.
-        services.RaiseError(reply.errorCode, LibraryErrors::Title,
-                            OutsideWords::shown(reply.error, OutsideWords::MaxMessageChars));
-    return reply.text;
-}
-} // namespace
-
 HostTerminal::HostTerminal(ScriptServices &services, std::unique_ptr<HostLink> link)
     : m_services(services), m_link(std::move(link)) {}
 
 HostTerminal::~HostTerminal() = default;
 
+QString HostTerminal::checked(const LinkReply &reply) {
+    m_lastRefusal = reply.ok ? QString() : OutsideWords::shown(reply.refusal, OutsideWords::MaxMessageChars);
+    if (!reply.ok)
+        // Whatever the link is, its words are shown bounded: a link may pass on its peer's words.
+        m_services.RaiseError(reply.errorCode, LibraryErrors::Title,
+                              OutsideWords::shown(reply.error, OutsideWords::MaxMessageChars));
+    return reply.text;
+}
+
 QString HostTerminal::LastCommand() {
-    return checked(m_services, m_link->lastCommand());
+    return checked(m_link->lastCommand());
 }
 
 QString HostTerminal::SendCommand(const QString &command) {
-    return checked(m_services, m_link->sendCommand(command));
+    return checked(m_link->sendCommand(command));
 }
 
 void HostTerminal::Refresh() {
     m_booking.reset();
-    checked(m_services, m_link->refresh());
+    checked(m_link->refresh());
 }
 
 QString HostTerminal::BookingDisplay() {
     if (!m_booking)
-        m_booking = checked(m_services, m_link->bookingDisplay());
+        m_booking = checked(m_link->bookingDisplay());
     return *m_booking;
 }
 

@@ -145,10 +145,12 @@ LinkReply LocalSocketLink::exchange(const QString &op, const QString &command, c
         return close(LibraryErrors::LinkFailed, QStringLiteral("The terminal's answer could not be read."));
     if (reply.value(QStringLiteral("id")).toDouble(-1) != double(id))
         return close(LibraryErrors::LinkFailed, QStringLiteral("The terminal answered another request."));
-    if (!ok.toBool())
-        return LinkReply::failure(LibraryErrors::LinkFailed,
-                                  QStringLiteral("The terminal could not carry out the request: %1")
-                                      .arg(error.toString().isEmpty() ? QStringLiteral("no reason given.")
-                                                                      : OutsideWords::shown(error.toString())));
+    if (!ok.toBool()) {
+        // The terminal refused the request: it never reached the host, and the connection stays open.
+        const QString words =
+            error.toString().isEmpty() ? QStringLiteral("no reason given.") : OutsideWords::shown(error.toString());
+        return LinkReply::refused(LibraryErrors::LinkFailed,
+                                  QStringLiteral("The terminal could not carry out the request: %1").arg(words), words);
+    }
     return LinkReply::success(text.toString());
 }

@@ -48,6 +48,7 @@ FakeFareView correctForm() {
     form.texts[FareBox::Equiv] = QString();
     form.texts[FareBox::Fare] = QStringLiteral("NOK4500");
     form.texts[FareBox::FareIdentifier] = QStringLiteral("F");
+    form.texts[FareBox::FareCalc] = QStringLiteral("OSL SK X/CPH SK LON450.00NUC450.00END");
     return form;
 }
 
@@ -124,6 +125,24 @@ private slots:
         QCOMPARE(FieldValidators::ValidateRelation(common(), relation, kLabel), kWrong);
     }
 
+    // The help text promises from 1 to 248 characters; a longer fare calculation would make a command the
+    // terminal refuses after the fare was stored. Characters beyond ASCII count as one each.
+    void fareCalcLength_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("correct");
+        QTest::newRow("one character") << "A" << true;
+        QTest::newRow("248 characters") << QString(248, QLatin1Char('A')) << true;
+        QTest::newRow("248 characters beyond ASCII") << QString(248, QChar(0x20AC)) << true;
+        QTest::newRow("249 characters") << QString(249, QLatin1Char('A')) << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("a pasted page") << QString(100000, QLatin1Char('A')) << false;
+    }
+    void fareCalcLength() {
+        QFETCH(QString, text);
+        QFETCH(bool, correct);
+        QCOMPARE(FieldValidators::ValidateFareCalc(text, kLabel), correct ? QString() : kWrong);
+    }
+
     void theLabelStartsTheLine() {
         QCOMPARE(FieldValidators::ValidateFare(common(), QStringLiteral("NOK"), QStringLiteral("Fare")),
                  QStringLiteral("Fare: not entered correctly.\r\n"));
@@ -146,13 +165,16 @@ private slots:
                    line("Equivalent Fare") + line("Fare") + line("Fare Identifier");
         QTest::newRow("relations only") << QList<int>{int(FareBox::SegRel), int(FareBox::PassRel)}
                                         << line("Passenger Relation") + line("Segment Relation");
+        QTest::newRow("fare calculation last")
+            << QList<int>{int(FareBox::FareCalc), int(FareBox::Fare)} << line("Fare") + line("Fare Calculation");
     }
     void faultyBoxesAreListedInCheckOrder() {
         QFETCH(QList<int>, spoiled);
         QFETCH(QString, expected);
         FakeFareView form = correctForm();
         for (int box : spoiled)
-            form.texts[FareBox(box)] = QStringLiteral("a,,");
+            form.texts[FareBox(box)] =
+                FareBox(box) == FareBox::FareCalc ? QString(249, QLatin1Char('A')) : QStringLiteral("a,,");
         QCOMPARE(FieldValidators::ValidateFareUpdateForm(common(), form), expected);
     }
 
@@ -160,7 +182,6 @@ private slots:
         FakeFareView form = correctForm();
         form.texts[FareBox::FareBasis] = QStringLiteral("a b");
         form.texts[FareBox::BG] = QStringLiteral("???");
-        form.texts[FareBox::FareCalc] = QString();
         QCOMPARE(FieldValidators::ValidateFareUpdateForm(common(), form), QString());
     }
 

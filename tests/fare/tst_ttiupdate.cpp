@@ -7,6 +7,7 @@
 #include "fare/TTIUpdate.h"
 #include "hostlib/LibraryErrors.h"
 #include "hostlib/LocalSocketLink.h"
+#include "hostlib/OutsideWords.h"
 #include "hostsim/SimulatedHostLink.h"
 #include "hostsim/StoredFareDesk.h"
 #include "tests/support/Failures.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -181,19 +183,28 @@ class TestTTIUpdate : public QObject {
         return fx->startWithHostObjects();
     }
 
+    // What the terminal does with the command it fails at.
+    enum class AtFailure {
+        Close,  // drops the connection
+        Silent, // hands the command to the host and never answers
+        Refuse, // refuses it (ok false, with `refusal` as its words): it never reaches the host
+    };
     // The script on the simulated host, over a socket to a terminal that passes commands on to the host until its
-    // `failAt`-th: that one it drops by closing the connection, or, with `silent`, hands to the host and never
-    // answers. The host is read only once the terminal has ended (endTerminal), from the test's thread.
-    Common &startOnSocket(int failAt, bool silent, int timeoutMs) {
-        host = hostOf(scenarioJson());
+    // `failAt`-th, which it fails as `how` says. The host is read only once the terminal has ended (endTerminal),
+    // from the test's thread.
+    Common &startOnSocket(int failAt, AtFailure how, int timeoutMs, const QString &refusal = {},
+                          const QByteArray &json = scenarioJson()) {
+        host = hostOf(json);
         const QString name = FakeTerminal::uniqueName();
         terminal = std::make_unique<FakeTerminal>(
-            name, [shared = host, failAt, silent, count = 0](const QJsonObject &request) mutable {
+            name, [shared = host, failAt, how, refusal, count = 0](const QJsonObject &request) mutable {
                 const QString command = request.value(QStringLiteral("command")).toString();
                 if (++count < failAt)
                     return FakeTerminal::reply(request, shared->send(command));
-                if (!silent)
+                if (how == AtFailure::Close)
                     return FakeTerminal::Answer{{}, true};
+                if (how == AtFailure::Refuse)
+                    return FakeTerminal::refusal(request, refusal);
                 shared->send(command);
                 return FakeTerminal::Answer{};
             });
@@ -776,7 +787,7 @@ private slots:
     void deadLinkSavesTheCommandsNotCarriedOut() {
         QFETCH(bool, socket);
         QFETCH(int, failAt);
-        Common &common = socket ? startOnSocket(failAt, false, 5000) : startDyingAt(failAt);
+        Common &common = socket ? startOnSocket(failAt, AtFailure::Close, 5000) : startDyingAt(failAt);
         workedExample(common);
         QCOMPARE(failureCode([&] { send(common); }), LibraryErrors::LinkFailed);
         QCOMPARE(bags.size(), failAt);
@@ -809,7 +820,7 @@ private slots:
     // answer to command 1 on a busy machine) the call fails with the timeout, and the agent learns that the host
     // may hold the fare calculation, which it does.
     void silentTerminalAfterTheHostTookTheCommand() {
-        Common &common = startOnSocket(2, true, 1500);
+        Common &common = startOnSocket(2, AtFailure::Silent, 1500);
         workedExample(common);
         QCOMPARE(failureCode([&] { send(common); }), LibraryErrors::LinkTimeout);
         QString linkWords;
@@ -827,6 +838,201 @@ private slots:
         QCOMPARE(storedFare().fareCalc, QStringLiteral("OSL SK X/CPH SK LON450.00NUC450.00END"));
         typeAtTheHost(saved); // typing command 2 again does no harm
         checkWorkedExampleStored();
+    }
+
+    // A terminal that refuses a command (ok false) never passed it to the host: the agent is told it was refused,
+    // with the terminal's words shown bounded, not that the host may have stored it. The commands from the refused
+    // one on are saved as for a dead link, and typed at the host they complete the stored fare.
+    void terminalRefusalIsReportedAsARefusal_data() {
+        QTest::addColumn<int>("failAt");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("shown");
+        const QString session = QStringLiteral("HOST SESSION NOT SIGNED IN");
+        for (int failAt = 1; failAt <= 3; ++failAt)
+            QTest::addRow("refused at command %d", failAt) << failAt << session << session;
+        const QString flood = QStringLiteral("NO\r\nWAY ") + QString(5000, QLatin1Char('X'));
+        QTest::newRow("long words with a line break") << 2 << flood << OutsideWords::shown(flood);
+        QTest::newRow("no words") << 3 << QString() << "no reason given.";
+    }
+    void terminalRefusalIsReportedAsARefusal() {
+        QFETCH(int, failAt);
+        QFETCH(QString, words);
+        QFETCH(QString, shown);
+        Common &common = startOnSocket(failAt, AtFailure::Refuse, 5000, words);
+        workedExample(common);
+        QCOMPARE(failureCode([&] { send(common); }), LibraryErrors::LinkFailed);
+        QVERIFY(fx->messages.shown.isEmpty()); // shown once, by the top of the failure chain
+
+        const QStringList files = savedFiles();
+        QCOMPARE(files.size(), 1);
+        QStringList expected = reportAfterDeathAt(failAt).replaceInStrings(
+            QStringLiteral("@FILE"), QDir(fx->dataFolder).filePath(files.first()));
+        static const QStringList names = {"Command 1 (TTIF, fare)", "Command 2 (TTIC, fare calculation)",
+                                          "Command 3 (TTIS, segment data)"};
+        expected[failAt] =
+            names.at(failAt - 1) + ": refused by the terminal (\"" + shown + "\"); it never reached the host.";
+        QString linkWords;
+        QCOMPARE(reportLines(common.objServices->ErrorText(), &linkWords), expected);
+        QCOMPARE(linkWords, QStringLiteral("The terminal could not carry out the request: ") + shown);
+        const QStringList saved = savedCommands(files.first());
+        QCOMPARE(saved, savedAfterDeathAt(failAt));
+
+        endTerminal();
+        QCOMPARE(host->receivedCommands().size(), failAt - 1);
+        checkHeldAfterDeathAt(failAt);
+        typeAtTheHost(saved);
+        checkWorkedExampleStored();
+    }
+
+    // A command longer than a terminal's line would be refused after the earlier ones were stored, and could not be
+    // typed from the saved file either: the update sends nothing and says which command is too long and what to
+    // shorten. Over the socket, the terminal sees no request. The longest command that fits is sent.
+    void overlongCommandSendsNothing_data() {
+        QTest::addColumn<int>("equivChars");
+        QTest::addColumn<int>("fareCalcChars");
+        QTest::addColumn<int>("segments");
+        QTest::addColumn<QString>("refusal"); // empty: the command fits and is sent
+        // Command 1 holds 58 characters besides the equivalent fare.
+        QTest::newRow("command 1 of 4096 characters is sent") << 4038 << 0 << 2 << QString();
+        QTest::newRow("command 1 of 4097 characters")
+            << 4039 << 0 << 2 << "command 1 (TTIF, fare) would be up to 4097 characters long";
+        // Command 2 holds 17 characters besides the fare calculation, with the widest stored-fare number.
+        QTest::newRow("fare calculation of 4080 characters")
+            << 0 << 4080 << 2 << "command 2 (TTIC, fare calculation) would be up to 4097 characters long";
+        QTest::newRow("segment data of 24 segments beyond ASCII")
+            << 0 << 0 << 24 << "command 3 (TTIS, segment data) would be up to";
+    }
+    void overlongCommandSendsNothing() {
+        QFETCH(int, equivChars);
+        QFETCH(int, fareCalcChars);
+        QFETCH(int, segments);
+        QFETCH(QString, refusal);
+        Common &common = startOnSocket(4, AtFailure::Close, 5000);
+        workedExample(common);
+        if (equivChars > 0)
+            form.texts[FareBox::Equiv] = QString(equivChars, QLatin1Char('A'));
+        if (fareCalcChars > 0)
+            form.texts[FareBox::FareCalc] = QString(fareCalcChars, QLatin1Char('A'));
+        if (segments > 2) {
+            // Pasted fare bases and designators of characters that take nine characters each in a command.
+            QList<Seg> many;
+            QList<qint16> rows;
+            for (int i = 1; i <= segments; ++i) {
+                many.append({QStringLiteral("SK"), QString::number(100 + i), QString(15, QChar(0x20AC)),
+                             QString(6, QChar(0x20AC)), QStringLiteral("20"), QString(), QString(),
+                             QStringLiteral("CPH"), false});
+                rows.append(qint16(i));
+            }
+            fillRecord(common, many, rows);
+        }
+        QVERIFY(!send(common));
+        QCOMPARE(fx->messages.shown.size(), 1);
+        const RecordingPresenter::Shown message = fx->messages.shown.first();
+        QCOMPARE(common.objServices->ErrorNumber(), 0);
+        const QList<QJsonObject> requests = terminal->requests();
+        if (refusal.isEmpty()) {
+            QCOMPARE(message.title, kErrorTitle); // the host rejects the equivalent fare
+            QCOMPARE(requests.size(), 1);
+            QCOMPARE(requests.first().value(QStringLiteral("command")).toString().size(), 4096);
+            return;
+        }
+        QCOMPARE(message.title, QStringLiteral("Tarifix form error"));
+        QVERIFY2(message.text.startsWith(QStringLiteral("The fare cannot be stored: ") + refusal),
+                 qPrintable(message.text));
+        QVERIFY(message.text.contains(QStringLiteral("the terminal takes at most 4096 in one line.")));
+        QVERIFY(requests.isEmpty());
+        QVERIFY(bags.isEmpty());
+        QVERIFY(savedFiles().isEmpty());
+    }
+
+    // The host accepted a command, but what its answer gives the later commands cannot be read (the flight lines),
+    // or names another stored fare than the one being updated: the host holds what the command carried, so the
+    // script ends with the reader's error and the same report and saved commands as a dead link, not a bare error
+    // that loses what the agent entered.
+    void unreadableAcceptedAnswerSavesTheRest_data() {
+        QTest::addColumn<QStringList>("replies");
+        QTest::addColumn<QString>("knownTST");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("report");
+        QTest::addColumn<QStringList>("saved");
+        QTest::newRow("unreadable flight lines")
+            << QStringList{"TTIF\nTST 1 CREATED\n", "TTIC\nTST 1 FARE CALCULATION STORED\nFLIGHT LINES\n 2 SK1462\n"}
+            << QString() << "A flight line of the stored fare cannot be read: \" 2 SK1462\"."
+            << QStringList{kNotWritten,
+                           "Command 1 (TTIF, fare): accepted; stored fare 1 created.",
+                           "Command 2 (TTIC, fare calculation): accepted, but the flight lines could not be read from "
+                           "the host's answer.",
+                           "Command 3 (TTIS, segment data): not sent.",
+                           kSavedIn,
+                           "@FILE",
+                           kFillLines}
+            << QStringList{kCommand3OpenLines};
+        QTest::newRow("another stored fare's number")
+            << QStringList{"TTIF\nTST 2 UPDATED\n"} << "1"
+            << "The host's answer to the update of stored fare 1 names stored fare 2."
+            << QStringList{kNotWritten,
+                           "Command 1 (TTIF, fare): accepted, but the number of the stored fare could not be read "
+                           "from the host's answer; display the stored fares (TQT) to find it.",
+                           "Command 2 (TTIC, fare calculation): not sent.",
+                           "Command 3 (TTIS, segment data): not sent.",
+                           kSavedIn,
+                           "@FILE",
+                           "In TS\"?\", put the number of the stored fare that command 1 updated.",
+                           kFillLines}
+            << QStringList{kCommand2OpenTST, kCommand3Open};
+    }
+    void unreadableAcceptedAnswerSavesTheRest() {
+        QFETCH(QStringList, replies);
+        QFETCH(QString, knownTST);
+        QFETCH(QString, error);
+        QFETCH(QStringList, report);
+        QFETCH(QStringList, saved);
+        fx->script->queued = replies;
+        Common &common = fx->startWithHostObjects();
+        workedExample(common);
+        common.strStoredTSTNum = knownTST;
+        QCOMPARE(failureCode([&] { send(common); }), LibraryErrors::BadDisplay);
+        QCOMPARE(fx->script->commands.size(), replies.size());
+        QVERIFY(fx->messages.shown.isEmpty());
+        const QStringList files = savedFiles();
+        QCOMPARE(files.size(), 1);
+        QString firstLine;
+        QCOMPARE(reportLines(common.objServices->ErrorText(), &firstLine),
+                 report.replaceInStrings(QStringLiteral("@FILE"), QDir(fx->dataFolder).filePath(files.first())));
+        QCOMPARE(firstLine, error);
+        QCOMPARE(savedCommands(files.first()), saved);
+    }
+
+    // A 24-segment fare whose commands cannot be saved: the message lists every command whole, each one no longer
+    // than a terminal's line, so that the agent can type them.
+    void longCommandsAreListedWholeWhenTheyCannotBeSaved() {
+        QFile blocker(fx->folder.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        fx->dataFolder = blocker.fileName() + QStringLiteral("/data");
+        Common &common = startDyingAt(1);
+        workedExample(common);
+        QList<Seg> many;
+        QList<qint16> rows;
+        for (int i = 1; i <= 24; ++i) {
+            many.append({QStringLiteral("SK"), QString::number(100 + i), QStringLiteral("MPRONOX1LONGFB"),
+                         QStringLiteral("CH25"), QStringLiteral("20"), QStringLiteral("12MAR"), QStringLiteral("19MAR"),
+                         QStringLiteral("CPH"), i % 2 == 0});
+            rows.append(qint16(i));
+        }
+        fillRecord(common, many, rows);
+        QCOMPARE(failureCode([&] { send(common); }), LibraryErrors::LinkFailed);
+        QString linkWords;
+        const QStringList report = reportLines(common.objServices->ErrorText(), &linkWords);
+        const QStringList commands = report.filter(QRegularExpression(QStringLiteral("^TTI[FCS]/")));
+        QCOMPARE(commands.size(), 3);
+        const QString segmentData = commands.at(2);
+        QCOMPARE(segmentData.count(QStringLiteral("MPRONOX1LONGFB  CH25,")), 24);
+        QVERIFY2(segmentData.endsWith(QStringLiteral("/NA\"") + QStringLiteral("19MAR,").repeated(24) + "\""),
+                 qPrintable(segmentData.right(200)));
+        for (const QString &command : commands)
+            QVERIFY(command.size() <= HostLink::MaxCommandChars);
+        QCOMPARE(report.last(), kFillLines);
     }
 
     // The second OK of a run updates the stored fare that the first one created, so even when command 1 gets no

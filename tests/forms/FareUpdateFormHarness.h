@@ -7,14 +7,17 @@
 #include "fare/Common.h"
 #include "forms/WidgetFormHost.h"
 #include "forms/frmTTIinput.h"
+#include "hostlib/LocalSocketLink.h"
 #include "hostsim/HostScreens.h"
 #include "hostsim/Scenario.h"
 #include "hostsim/SimulatedHost.h"
 #include "hostsim/SimulatedHostLink.h"
+#include "tests/support/FakeTerminal.h"
 #include "tests/support/ScriptFixture.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -33,6 +36,7 @@ struct FareUpdateHarness {
     std::shared_ptr<SimulatedHost> host;
     std::unique_ptr<WidgetFormHost> forms;
     std::unique_ptr<MainModule> driver;
+    std::unique_ptr<FakeTerminal> terminal;
 
     // A bundled scenario by name, or a scenario written out in the test.
     static Scenario scenario(const QString &name) {
@@ -53,8 +57,10 @@ struct FareUpdateHarness {
     // One passenger on `flights` SK flights through a chain of cities, priced with FXP as one fare. The booking
     // holds the flights in `bookingOrder` (flight numbers from 1; default: in order), its segment lines from 2.
     static QByteArray flightsScenario(int flights, QList<int> bookingOrder = {}, const QString &fareIdentifier = "F") {
-        static const QStringList cities = {"OSL", "CPH", "ARN", "HEL", "LHR", "CDG", "FRA",
-                                           "AMS", "BRU", "ZRH", "VIE", "MUC", "BCN", "MAD"};
+        QStringList cities = {"OSL", "CPH", "ARN", "HEL", "LHR", "CDG", "FRA",
+                              "AMS", "BRU", "ZRH", "VIE", "MUC", "BCN", "MAD"};
+        for (int i = 0; cities.size() <= flights; ++i) // invented airports beyond these
+            cities.append(QStringLiteral("XA") + QChar(u'A' + i));
         if (bookingOrder.isEmpty()) {
             for (int i = 1; i <= flights; ++i)
                 bookingOrder.append(i);
@@ -91,6 +97,27 @@ struct FareUpdateHarness {
         run(screenHeightTwips);
     }
 
+    // Runs Main on the simulated host holding `scenario`, reached over the socket of a terminal that passes every
+    // request on to it (the terminal's requests: `terminal->requests()`). The host is read only after finish().
+    void startOnSocket(const Scenario &scenario) {
+        host = std::make_shared<SimulatedHost>(scenario);
+        const QString name = FakeTerminal::uniqueName();
+        terminal = std::make_unique<FakeTerminal>(name, [shared = host](const QJsonObject &request) {
+            SimulatedHostLink link(shared);
+            const QString op = request.value(QStringLiteral("op")).toString();
+            const LinkReply reply = op == QLatin1String("lastCommand") ? link.lastCommand()
+                                    : op == QLatin1String("refresh")   ? link.refresh()
+                                    : op == QLatin1String("booking")
+                                        ? link.bookingDisplay()
+                                        : link.sendCommand(request.value(QStringLiteral("command")).toString());
+            return reply.ok ? FakeTerminal::reply(request, reply.text) : FakeTerminal::refusal(request, reply.error);
+        });
+        fixture->openLink = [name]() -> std::unique_ptr<HostLink> {
+            return std::make_unique<LocalSocketLink>(name, 10000);
+        };
+        run(0);
+    }
+
     // Runs Main on the scripted host: the agent's last command `command` gets the fare quote of the scenario's
     // first price line as its answer, and the booking is the scenario's. For commands the simulated host refuses.
     void startOnScript(const Scenario &scenario, const QString &command) {
@@ -122,7 +149,8 @@ struct FareUpdateHarness {
         forms.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         driver.reset();
-        fixture.reset();
+        fixture.reset(); // the link goes first, then the terminal ends
+        terminal.reset();
         host.reset();
     }
 

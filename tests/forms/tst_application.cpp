@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -21,18 +22,22 @@ struct SeenMessage {
 SeenMessage g_seen;
 QElapsedTimer g_clock;
 
-// Answers every message box of the run with OK, once it is shown; registered to run when the tool makes its
-// application object.
+// Answers every message box of the run with OK, once it is shown, a plain one or one whose text area scrolls (a
+// long message, or a line too long for a plain box); registered to run when the tool makes its application object.
 void answerMessageBoxes() {
     auto *poll = new QTimer(QCoreApplication::instance());
     poll->setInterval(20);
     QObject::connect(poll, &QTimer::timeout, [] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
+            return;
+        const auto *plain = qobject_cast<QMessageBox *>(box);
+        const auto *area = box->findChild<QPlainTextEdit *>(QStringLiteral("messageText"));
+        if (!plain && !area)
             return;
         ++g_seen.boxes;
         g_seen.title = box->windowTitle();
-        g_seen.text = box->text();
+        g_seen.text = plain ? plain->text() : area->toPlainText();
         g_seen.shownAfterMs = g_clock.elapsed();
         box->accept();
     });

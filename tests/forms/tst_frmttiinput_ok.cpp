@@ -1,4 +1,5 @@
 #include "fare/CommonConstants.h"
+#include "forms/MessageBoxPresenter.h"
 #include "forms/frmFQQinput.h"
 #include "hostlib/LibraryErrors.h"
 #include "hostsim/StoredFareDesk.h"
@@ -10,7 +11,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 const QString kFormError = QStringLiteral("Tarifix form error");
@@ -484,6 +488,82 @@ private slots:
         QCOMPARE(third.baggage, QStringLiteral("20K"));
         QCOMPARE(third.nvb, QString());
         QCOMPARE(third.nva, QStringLiteral("19MAR"));
+    }
+
+    // A fare calculation longer than the 248 characters its help text promises gets the form's message on OK, over
+    // the terminal's socket as anywhere: nothing more reaches the terminal, and the form stays open with the text.
+    // One of 248 characters is stored.
+    void fareCalcLongerThan248OnTheSocket_data() {
+        QTest::addColumn<int>("chars");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("249 characters") << 249 << true;
+        QTest::newRow("248 characters") << 248 << false;
+    }
+    void fareCalcLongerThan248OnTheSocket() {
+        QFETCH(int, chars);
+        QFETCH(bool, refused);
+        run->startOnSocket(FareUpdateHarness::scenario(QStringLiteral("sample")));
+        QVERIFY(form());
+        const qsizetype before = run->terminal->requests().size();
+        QString calc = QStringLiteral("OSL SK X/CPH SK LON M253.16BA OSL M253.16NUC506.32END ROE8.887530 ");
+        calc += QString(chars - calc.size(), QLatin1Char('Q'));
+        box("txtFareCalc")->setText(calc); // pasted: typing is not limited either
+        clickOK();
+
+        const QList<QJsonObject> requests = run->terminal->requests();
+        if (refused) {
+            QCOMPARE(shown().size(), 1);
+            QCOMPARE(shown().first().title, kFormError);
+            QCOMPARE(shown().first().text, notEntered("Fare Calculation"));
+            QCOMPARE(requests.size(), before);
+            QVERIFY(!run->ended());
+            QCOMPARE(box("txtFareCalc")->text(), calc);
+            return;
+        }
+        QVERIFY(run->ended());
+        QCOMPARE(requests.size(), before + 3);
+        QCOMPARE(requests.at(before + 1).value(QStringLiteral("command")).toString(),
+                 QStringLiteral("TTIC/TS\"1\"/FC\"") + calc + QLatin1Char('"'));
+    }
+
+    // A 24-segment fare whose commands cannot be saved when the terminal goes away: the one message lists the three
+    // commands whole (the segment data of all 24 segments among them), each no longer than a terminal's line, and
+    // still ends with "The script will terminate."; the real message box shows all of it.
+    void longReportIsShownWhole() {
+        QFile blocker(run->fixture->folder.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        run->fixture->dataFolder = blocker.fileName() + QStringLiteral("/data");
+        run->startOnHost(FareUpdateHarness::scenarioFromJson(FareUpdateHarness::flightsScenario(24)));
+        QVERIFY(form());
+        QCOMPARE(run->list()->count(), 24);
+        run->host->setOnline(false);
+        clickOK();
+
+        QCOMPARE(shown().size(), 1);
+        const RecordingPresenter::Shown message = shown().first();
+        QVERIFY(message.text.endsWith(QStringLiteral("\rThe script will terminate.")));
+        QVERIFY(!message.text.contains(QStringLiteral("[cut:")));
+        const QStringList lines = message.text.split(QRegularExpression(QStringLiteral("\r\n|\r")));
+        const QStringList commands = lines.filter(QRegularExpression(QStringLiteral("^TTI[FCS]/")));
+        QCOMPARE(commands.size(), 3);
+        QCOMPARE(commands.at(2).count(QStringLiteral("MPRONO,")), 24);
+        QVERIFY(commands.at(2).endsWith(QStringLiteral("/NA\"") + QStringLiteral("12MAR,").repeated(24) + "\""));
+        for (const QString &command : commands)
+            QVERIFY(command.size() <= HostLink::MaxCommandChars);
+
+        MessageBoxPresenter presenter;
+        QString seen;
+        QTimer::singleShot(0, [&seen] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            if (auto *area = box->findChild<QPlainTextEdit *>(QStringLiteral("messageText")))
+                seen = area->toPlainText();
+            box->close();
+        });
+        presenter.showScriptMessage(message.code, message.title, message.text);
+        QCOMPARE(seen, lines.join(QLatin1Char('\n')));
     }
 
     // The terminal goes away before OK: the failure ends the script as any failure of the link does, and its one

@@ -108,8 +108,36 @@ private slots:
         QCOMPARE(refused.errorCode, LibraryErrors::LinkFailed);
         QCOMPARE(refused.error,
                  QStringLiteral("The terminal could not carry out the request: HOST SESSION NOT SIGNED IN"));
+        QCOMPARE(refused.refusal, QStringLiteral("HOST SESSION NOT SIGNED IN")); // it never reached the host
         QVERIFY(link.isOpen());
         QVERIFY(link.refresh().ok);
+    }
+
+    // A command whose first page came back reached the host: a refusal of a further page (MD) fails the call, but
+    // is no refusal of the command. The terminal then names no refusal; after a call that goes through, neither.
+    void refusedFurtherPageIsNoRefusalOfTheCommand() {
+        const QString name = FakeTerminal::uniqueName();
+        FakeTerminal terminal(name, [](const QJsonObject &request) -> FakeTerminal::Answer {
+            const QString command = request.value(QStringLiteral("command")).toString();
+            if (command == QLatin1String("MD"))
+                return FakeTerminal::refusal(request, QStringLiteral("NO MORE PAGES"));
+            if (command == QLatin1String("FXP"))
+                return FakeTerminal::reply(request, QStringLiteral("FXP\nPAGE 1\n)\n"));
+            if (command == QLatin1String("XX"))
+                return FakeTerminal::refusal(request, QStringLiteral("NOT SIGNED IN"));
+            return FakeTerminal::reply(request, QStringLiteral("OK"));
+        });
+        RecordingPresenter presenter;
+        ScriptServices services(presenter);
+        HostTerminal host(services, std::make_unique<LocalSocketLink>(name, 20000));
+        QVERIFY_THROWS_EXCEPTION(ScriptError, host.SendCommand(QStringLiteral("XX")));
+        QCOMPARE(host.LastRefusal(), QStringLiteral("NOT SIGNED IN"));
+        QVERIFY_THROWS_EXCEPTION(ScriptError, host.SendCommand(QStringLiteral("FXP")));
+        QCOMPARE(services.ErrorText(), QStringLiteral("The terminal could not carry out the request: NO MORE PAGES"));
+        QCOMPARE(host.LastRefusal(), QString());
+        QVERIFY_THROWS_EXCEPTION(ScriptError, host.SendCommand(QStringLiteral("XX")));
+        QCOMPARE(host.SendCommand(QStringLiteral("TQT")), QStringLiteral("OK"));
+        QCOMPARE(host.LastRefusal(), QString());
     }
 
     // The terminal's words reach the agent bounded: a few hundred characters with a mark that they were cut, and
@@ -138,6 +166,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ScriptError, host.SendCommand(QStringLiteral("FXP")));
         QCOMPARE(services.ErrorNumber(), LibraryErrors::LinkFailed);
         QCOMPARE(services.ErrorText(), shown);
+        QCOMPARE(host.LastRefusal(), shown.mid(shown.indexOf(QStringLiteral(": ")) + 2));
         QVERIFY(host.IsOpen());
     }
 
@@ -194,6 +223,7 @@ private slots:
         QVERIFY(!first.ok);
         QCOMPARE(first.errorCode, code);
         QVERIFY2(first.error.startsWith(text), qPrintable(first.error));
+        QVERIFY(first.refusal.isEmpty()); // the host may or may not have seen the command
         // Closed for good: every later call fails at once with the same error.
         QVERIFY(!link.isOpen());
         const LinkReply again = link.lastCommand();

@@ -2,6 +2,9 @@
 // from its standard output. Starting the tool uses a stand-in (fake_tarifix) that crashes, hangs, stores a fare or
 // breaks the link's rules on request.
 
+#include "hostlib/HostLink.h"
+#include "terminal/LineReader.h"
+#include "terminal/TerminalLinkServer.h"
 #include "terminal/TerminalText.h"
 #include "terminal/ToolLocator.h"
 
@@ -14,6 +17,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+// The tool keeps every command it sends or saves for the agent within what this terminal takes, over the link and
+// typed at its prompt.
+static_assert(TerminalLinkServer::MaxCommandLength == HostLink::MaxCommandChars);
+static_assert(LineReader::MaxLineBytes == HostLink::MaxCommandChars);
 
 namespace {
 
