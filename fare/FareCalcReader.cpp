@@ -184,8 +184,13 @@ struct Journey {
             return true;
         // Validity and allowance marks: "A-01AUG14", "B-10DEC", "F-1PC".
         if (n - i >= 2 && runs.at(i).type == RunType::Letters && runs.at(i).length == 1 &&
-            runs.at(i + 1).type == RunType::Dash)
+            runs.at(i + 1).type == RunType::Dash) {
+            for (qsizetype j = i + 2; j < n; ++j) {
+                if (runs.at(j).type == RunType::Number && runs.at(j).number.amount.decimals > 0)
+                    return false; // an amount there cannot be placed
+            }
             return true;
+        }
         // Discount and fare-type marks: "M/CH25", "V/CH25", "/IN90".
         {
             qsizetype j = i;

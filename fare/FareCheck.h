@@ -45,7 +45,7 @@ struct Finding {
 
 struct Result {
     Reading reading = Reading::None;
-    QString why; // a short reason for the agent when the reading is not Full: "a side trip", ...
+    QString why; // a short reason for the agent when the reading is not Full: "no total", "an amount it cannot place"
     QList<Finding> findings;
 };
 

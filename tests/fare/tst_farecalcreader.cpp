@@ -96,7 +96,7 @@ private slots:
                                       "ROE8.887530"
                                    << "full | C253.16 C50.00 C50.00 C253.16 | NUC606.32 | ROE8.887530 | -";
         QTest::newRow("stored-fare command example") << "OSL SK X/CPH SK LON450.00NUC450.00END"
-                                                   << "full | C450.00 | NUC450.00 | - | -";
+                                                     << "full | C450.00 | NUC450.00 | - | -";
 
         // The total and what follows END.
         QTest::newRow("local-currency total") << "SYD QF MEL497.00QF SYD497.00AUD994.00END"
@@ -137,6 +137,9 @@ private slots:
         QTest::newRow("wrapped inside an amount") << "OSL SK LON M253.1    6BA OSL M253.16NUC506.32END ROE8.887530"
                                                   << "partial (an amount it cannot place) | C253.1 C253.16 | "
                                                      "NUC506.32 | ROE8.887530 | -";
+        QTest::newRow("amount after a validity mark") << "OSL SK LON A-20.00 253.16NUC273.16END ROE8.887530"
+                                                      << "partial (an amount it cannot place) | C253.16 | "
+                                                         "NUC273.16 | ROE8.887530 | -";
         QTest::newRow("letter mark it does not know") << "OSL SK LON H20.00 253.16NUC273.16END ROE8.887530"
                                                       << "partial (an amount it cannot place) | C253.16 | "
                                                          "NUC273.16 | ROE8.887530 | -";
