@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -26,6 +27,8 @@ struct ScriptEnvironment {
     // (the stored-fare commands that a dying link left unsent). Empty: there is none; the agent is shown those
     // commands instead.
     QString userDataFolder;
+    // The day the fare check reads dates without a year against; invalid: the system's date at each check.
+    QDate today;
     // Height of the screen's available area in twips, for fitting the fare update form (0: ask the screen).
     int screenHeightTwips = 0;
 };

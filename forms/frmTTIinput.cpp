@@ -860,7 +860,13 @@ void frmTTIinput::RunFareCheck() {
     if (blnLoading)
         return;
     const FareRecord &fare = m_common.fare;
-    m_fareCheck->show(FareCheck::check(FareCheck::inputOf(*this, fare)), FareCheck::editedSegment(fare));
+    m_fareCheck->show(FareCheck::check(FareCheckInput()), FareCheck::editedSegment(fare));
+}
+
+FareCheck::Input frmTTIinput::FareCheckInput() const {
+    FareCheck::Input input = FareCheck::inputOf(*this, m_common.fare);
+    input.today = m_common.environment().today;
+    return input;
 }
 
 void frmTTIinput::cmdFareCheck_Click() {
@@ -869,7 +875,7 @@ void frmTTIinput::cmdFareCheck_Click() {
 
 bool frmTTIinput::ConfirmFareCheck() {
     QuestionPresenter *questions = m_common.environment().questions;
-    const QList<FareCheck::Finding> findings = FareCheck::check(FareCheck::inputOf(*this, m_common.fare)).findings;
+    const QList<FareCheck::Finding> findings = FareCheck::check(FareCheckInput()).findings;
     if (findings.isEmpty() || !questions)
         return true;
     QStringList lines;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fare/FareCheck.h"
 #include "fare/FareUpdateView.h"
 #include "forms/ScriptForm.h"
 #include "hostlib/BookingSegmentList.h"
@@ -76,6 +77,7 @@ private:
     // The fare check: marks while the agent edits, the list on request, the question on OK.
     void createFareCheck();
     void RunFareCheck();
+    FareCheck::Input FareCheckInput() const;
     void cmdFareCheck_Click();
     // False when the fare does not add up and the agent chose to go back.
     bool ConfirmFareCheck();

@@ -132,6 +132,8 @@ struct FareUpdateHarness {
     void run(int screenHeightTwips) {
         ScriptEnvironment environment = fixture->environment();
         environment.screenHeightTwips = screenHeightTwips;
+        // A fixed day before the scenarios' March flights, so the fare check reads their dates the same any day.
+        environment.today = QDate(2026, 2, 1);
         fixture->common = std::make_unique<Common>(environment);
         forms = std::make_unique<WidgetFormHost>(*fixture->common);
         driver = std::make_unique<MainModule>(*fixture->common, *forms);
