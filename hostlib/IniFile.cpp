@@ -156,13 +156,17 @@ QString lockFilePath(const QString &path) {
 }
 
 // The permissions of a file the tool makes beside a table: readable by all, writable by whoever may write the
-// folder, so that in a folder shared by a group every account of it can lock and write what another one made.
-QFileDevice::Permissions sharedPermissions(const QFileInfo &folder) {
+// folder or the table, so that every account that writes the table (in a folder shared by a group, or a table the
+// group may write in a folder it may not) can lock and write what another one made, whatever the maker's umask.
+QFileDevice::Permissions sharedPermissions(const QString &path) {
+    const QFileInfo table(path);
+    const QFileDevice::Permissions writers = QFileInfo(table.absolutePath()).permissions() |
+                                             (table.exists() ? table.permissions() : QFileDevice::Permissions());
     QFileDevice::Permissions permissions =
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (folder.permissions() & QFileDevice::WriteGroup)
+    if (writers & QFileDevice::WriteGroup)
         permissions |= QFileDevice::WriteGroup;
-    if (folder.permissions() & QFileDevice::WriteOther)
+    if (writers & QFileDevice::WriteOther)
         permissions |= QFileDevice::WriteOther;
     return permissions;
 }
@@ -182,8 +186,7 @@ public:
     bool take(bool folderTakesNewFiles, QDeadlineTimer deadline, QString *why) {
         for (;;) {
             if (folderTakesNewFiles || QFileInfo::exists(m_lockFile.fileName())) {
-                if (!FileLock::OpenLockFile(m_lockFile, sharedPermissions(QFileInfo(QFileInfo(m_path).absolutePath())),
-                                            why))
+                if (!FileLock::OpenLockFile(m_lockFile, sharedPermissions(m_path), why))
                     return false;
                 if (!lock(m_lockFileLock, deadline, why))
                     return false;
@@ -399,6 +402,6 @@ bool IniFile::WriteValue(const QString &path, const QString &section, const QStr
     if (!FileWriting::Replace(path, bytes, &m_writeError))
         return false;
     if (!file.exists)
-        QFile::setPermissions(path, sharedPermissions(QFileInfo(info.absolutePath())));
+        QFile::setPermissions(path, sharedPermissions(path));
     return true;
 }

@@ -548,20 +548,26 @@ private slots:
 
     // Four processes adding 100 new keys each to one file at the same time: every write reports success, all 400
     // are there afterwards, and every line that was there before keeps its bytes and place. They run under one
-    // account, or under four accounts of one group (as root; children under other accounts through setpriv,
-    // with the usual umask, so that a lock file only its maker may open would shut the others out): through a
-    // group-writable folder, and through a writable table in a read-only folder, each account with a temporary
-    // folder of its own.
+    // account, or under four accounts of one group (as root; children under other accounts through setpriv, with
+    // the usual umask, so that a lock file only its maker may open would shut the others out): through a
+    // group-writable folder; through a writable table in a read-only folder, each account with a temporary folder
+    // of its own; and through a folder that only the first account may write, beside a table all four may, so
+    // that writers that lock the table itself meet one that makes the lock file beside it.
     void concurrentWritersAllLand_data() {
         QTest::addColumn<bool>("accounts");
-        QTest::addColumn<bool>("readOnlyFolder");
-        QTest::newRow("one account") << false << false;
-        QTest::newRow("four accounts, group-writable folder") << true << false;
-        QTest::newRow("four accounts, writable table in a read-only folder") << true << true;
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("folderOfTheFirst"); // the folder belongs to the first account
+        QTest::addColumn<bool>("lockFileBeside");
+        QTest::newRow("one account") << false << 0700 << false << true;
+        QTest::newRow("four accounts, group-writable folder") << true << 02775 << false << true;
+        QTest::newRow("four accounts, writable table in a read-only folder") << true << 0555 << false << false;
+        QTest::newRow("four accounts, a folder only the first may write") << true << 0755 << true << true;
     }
     void concurrentWritersAllLand() {
         QFETCH(bool, accounts);
-        QFETCH(bool, readOnlyFolder);
+        QFETCH(int, folderMode);
+        QFETCH(bool, folderOfTheFirst);
+        QFETCH(bool, lockFileBeside);
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         if (accounts && geteuid() != 0)
             QSKIP("the other accounts' writers need root to be started");
@@ -569,12 +575,13 @@ private slots:
             QSKIP("setpriv is not installed");
         if (accounts && !reachableByOthers(kHelper))
             QSKIP("the helper cannot be run by other accounts from where it was built");
+        const uid_t firstAccount = 64101;
         const gid_t group = 64100;
         write(kHandWritten);
         QTemporaryDir temporaryFolders;
         if (accounts) {
-            QVERIFY(::chown(qPrintable(folder->path()), 0, group) == 0);
-            QVERIFY(::chmod(qPrintable(folder->path()), readOnlyFolder ? 0555 : 02775) == 0);
+            QVERIFY(::chown(qPrintable(folder->path()), folderOfTheFirst ? firstAccount : 0, group) == 0);
+            QVERIFY(::chmod(qPrintable(folder->path()), static_cast<mode_t>(folderMode)) == 0);
             QVERIFY(::chown(qPrintable(path), 0, group) == 0);
             QVERIFY(::chmod(qPrintable(path), 0664) == 0);
             QVERIFY(::chmod(qPrintable(temporaryFolders.path()), 0755) == 0);
@@ -591,7 +598,7 @@ private slots:
                 writers.append(&children.start(burst));
                 continue;
             }
-            const uid_t account = static_cast<uid_t>(64101 + i);
+            const uid_t account = firstAccount + static_cast<uid_t>(i);
             const QString temporary = temporaryFolders.filePath(prefixes.at(i));
             QVERIFY(QDir().mkdir(temporary));
             QVERIFY(::chown(qPrintable(temporary), account, group) == 0);
@@ -629,10 +636,10 @@ private slots:
         }
         QCOMPARE(rest, kHandWritten);
         QStringList beside{QStringLiteral("CityCodes.ini")};
-        if (!readOnlyFolder)
+        if (lockFileBeside)
             beside.append(QStringLiteral("CityCodes.ini.lck"));
         QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden), beside);
-        if (accounts && !readOnlyFolder) {
+        if (accounts && lockFileBeside) {
             // Whoever made them, the lock file and the table stay open to the group.
             QVERIFY(QFileInfo(path + QStringLiteral(".lck")).permissions() & QFile::WriteGroup);
             QVERIFY(QFileInfo(path).permissions() & QFile::WriteGroup);
