@@ -310,6 +310,7 @@ std::optional<QString> IniFile::TryReadValue(const QString &path, const QString 
 }
 
 bool IniFile::WriteValue(const QString &path, const QString &section, const QString &key, const QString &value) {
+    m_writeError.clear();
     if (section.isEmpty() || !readsBack(section) || section.contains(QLatin1Char('[')) ||
         section.contains(QLatin1Char(']')))
         refuse(QStringLiteral("section"), section);
@@ -327,7 +328,6 @@ bool IniFile::WriteValue(const QString &path, const QString &section, const QStr
         return false;
 
     // Read again under the lock: what another writer added meanwhile must be kept.
-    m_writeError.clear();
     WriteTurn turn(path);
     if (!turn.take(folderWritable, QDeadlineTimer(LockWait), &m_writeError))
         return false;
@@ -399,9 +399,11 @@ bool IniFile::WriteValue(const QString &path, const QString &section, const QStr
     // (a full disk) leaves the old file whole.
     if (turn.inPlace())
         return FileWriting::RewriteInPlace(turn.table(), file.bytes, bytes, &m_writeError);
+    // A new table is open to whoever may write its folder, not to what the process's umask leaves.
+    const QFileDevice::Permissions madePermissions = sharedPermissions(path);
     if (!FileWriting::Replace(path, bytes, &m_writeError))
         return false;
     if (!file.exists)
-        QFile::setPermissions(path, sharedPermissions(path));
+        QFile::setPermissions(path, madePermissions);
     return true;
 }

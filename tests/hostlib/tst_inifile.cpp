@@ -415,6 +415,34 @@ private slots:
         QCOMPARE(contents(), QByteArray("[Airports]\nOSL=OSL\n"));
     }
 
+    // The lock file and a new table are open to the accounts that may write the folder, whatever the umask of the
+    // process that made them: one that only its maker could open would shut every other account out.
+    void madeFilesFollowTheFolderNotTheUmask_data() {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("processUmask");
+        QTest::addColumn<int>("fileMode");
+        QTest::newRow("group folder, strict umask") << 0770 << 077 << 0664;
+        QTest::newRow("group folder, usual umask") << 02775 << 022 << 0664;
+        QTest::newRow("folder open to all, strict umask") << 0777 << 077 << 0666;
+        QTest::newRow("private folder, lax umask") << 0700 << 0 << 0644;
+    }
+    void madeFilesFollowTheFolderNotTheUmask() {
+        QFETCH(int, folderMode);
+        QFETCH(int, processUmask);
+        QFETCH(int, fileMode);
+        QVERIFY(::chmod(qPrintable(folder->path()), static_cast<mode_t>(folderMode)) == 0);
+        const mode_t umaskBefore = ::umask(static_cast<mode_t>(processUmask));
+        const bool stored = IniFile(*services).WriteValue(path, QStringLiteral("Airports"), QStringLiteral("LHR"),
+                                                          QStringLiteral("LON"));
+        ::umask(umaskBefore);
+        QVERIFY(stored);
+        for (const QString &made : {path, path + QStringLiteral(".lck")}) {
+            struct stat status {};
+            QVERIFY(::stat(qPrintable(made), &status) == 0);
+            QCOMPARE(QString::number(status.st_mode & 07777, 8), QString::number(fileMode, 8));
+        }
+    }
+
     // A write that fails for real, as on a full disk: the table keeps every byte, the write reports that it did not
     // store, and once there is room again the same write lands. A 4,096-byte table gets a new entry, either through
     // a new file beside it or, in a folder that takes no new files, rewritten in place. The file system's own words
