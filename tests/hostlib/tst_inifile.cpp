@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -474,6 +475,12 @@ private slots:
                 QSKIP(qPrintable(fs->whyNot()));
         }
         path = QDir(mountPoint).filePath(QStringLiteral("CityCodes.ini"));
+        // A temporary folder of this test's own (for this process and its child), where no other test's copies are.
+        const QString temporary = folder->filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkdir(temporary));
+        const QByteArray temporaryBefore = qgetenv("TMPDIR");
+        const auto restoreTemporary = qScopeGuard([&] { qputenv("TMPDIR", temporaryBefore); });
+        qputenv("TMPDIR", QFile::encodeName(temporary));
         QByteArray table = kHandWritten;
         for (int n = 0; table.size() < 4096 - 32; ++n)
             table += (numbered(QStringLiteral("X"), n) + QStringLiteral("=XXX\r\n")).toUtf8();
@@ -507,7 +514,7 @@ private slots:
         QStringList after = QDir(mountPoint).entryList(QDir::Files | QDir::Hidden);
         after.removeOne(QStringLiteral("CityCodes.ini.lck"));
         QCOMPARE(after, before);
-        QCOMPARE(QDir::temp().entryList({QStringLiteral("CityCodes.ini.copy-*")}, QDir::Files), QStringList());
+        QCOMPARE(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 
         if (fs)
             fs->makeRoom();
