@@ -27,12 +27,12 @@ void writeFile(const QString &path, const QByteArray &content) {
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         qFatal("cannot write %s", qPrintable(path));
 }
-// Runs the helper that saves kCommands in folder to its end (bounded); its exit code (-1: it did not end normally)
-// and the lines of the agent's message.
+// Runs the helper that saves kCommands in folder to its end (bounded); its exit code (-1: it did not end normally;
+// -2: no file-size limit can be set here) and the lines of the agent's message.
 int saveInChild(const QString &folder, QStringList *message, qint64 fileSizeLimit = -1) {
     QProcess child;
-    if (fileSizeLimit >= 0)
-        LimitFileSize(child, fileSizeLimit);
+    if (fileSizeLimit >= 0 && !LimitFileSize(child, fileSizeLimit))
+        return -2;
     child.start(QStringLiteral(TARIFIX_COMMANDFILE_HELPER), QStringList{folder} + kCommands);
     if (!child.waitForFinished(30000)) {
         child.kill();
@@ -126,7 +126,10 @@ private slots:
         const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
 
         QStringList message;
-        QCOMPARE(saveInChild(folder, &message, smallFileSystem ? -1 : 16), 1);
+        const int saved = saveInChild(folder, &message, smallFileSystem ? -1 : 16);
+        if (saved == -2)
+            QSKIP("this system sets no limit on the size of a process's files");
+        QCOMPARE(saved, 1);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
         const qsizetype at = message.indexOf(QRegularExpression(QStringLiteral("^The commands not carried out could "
                                                                                "not be saved .*\\. Type them .*:$")));

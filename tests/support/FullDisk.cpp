@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+
+#ifndef Q_OS_WIN
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 namespace {
 const QString kFiller = QStringLiteral(".filler");
@@ -24,6 +27,11 @@ bool run(const QString &program, const QStringList &arguments, QString *output) 
 } // namespace
 
 SmallFileSystem::SmallFileSystem(const QString &folder, qint64 bytes) : m_folder(folder) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(bytes);
+    m_whyNot = QStringLiteral("a small file system is mounted on Linux only");
+    return;
+#else
     if (geteuid() != 0) {
         m_whyNot = QStringLiteral("mounting a small file system needs root");
         return;
@@ -35,6 +43,7 @@ SmallFileSystem::SmallFileSystem(const QString &folder, qint64 bytes) : m_folder
                     &output);
     if (!m_mounted)
         m_whyNot = QStringLiteral("a small file system cannot be mounted here: %1").arg(output);
+#endif
 }
 
 SmallFileSystem::~SmallFileSystem() {
@@ -61,11 +70,18 @@ void SmallFileSystem::makeRoom() {
     QFile::remove(QDir(m_folder).filePath(kFiller));
 }
 
-void LimitFileSize(QProcess &child, qint64 bytes) {
+bool LimitFileSize(QProcess &child, qint64 bytes) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(child);
+    Q_UNUSED(bytes);
+    return false;
+#else
     child.setChildProcessModifier([bytes] {
         // Only calls that are safe between fork and exec.
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
         setrlimit(RLIMIT_FSIZE, &limit);
     });
+    return true;
+#endif
 }

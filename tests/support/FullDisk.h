@@ -33,5 +33,5 @@ private:
 };
 
 // The child process, once started, may write no file beyond `bytes`: a write past it fails with "File too large"
-// (the signal such a write raises is ignored in the child). POSIX only.
-void LimitFileSize(QProcess &child, qint64 bytes);
+// (the signal such a write raises is ignored in the child). False, and no limit, where the system has none (Windows).
+bool LimitFileSize(QProcess &child, qint64 bytes);
