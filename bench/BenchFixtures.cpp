@@ -147,7 +147,7 @@ bool writeCityTable(const QString &path, int entries, int lines) {
         text += (airport(i) + QLatin1Char('=') + city(i) + QStringLiteral("\r\n")).toLatin1();
     for (; written < lines; ++written)
         text += "; kept for the benchmark\r\n";
-    return file.write(text) == text.size();
+    return file.write(text) == text.size() && file.flush();
 }
 
 void segmentCounts(benchmark::internal::Benchmark *measured) {

@@ -7,6 +7,7 @@
 #include "forms/WidgetFormHost.h"
 #include "forms/frmFQQinput.h"
 #include "forms/frmTTIinput.h"
+#include "hostlib/FileWriting.h"
 #include "hostsim/SimulatedHostLink.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSet>
 #include <QTest>
 #include <QTextStream>
@@ -154,8 +154,7 @@ int main(int argc, char *argv[]) {
     out << "\nruns with more commands than the least: " << over << "\n";
     out.flush();
     if (!jsonPath.isEmpty()) {
-        QSaveFile file(jsonPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(rows).toJson()) < 0 || !file.commit())
+        if (!FileWriting::Replace(jsonPath, QJsonDocument(rows).toJson()))
             return 1;
     }
     return 0;

@@ -350,8 +350,12 @@ int main(int argc, char *argv[]) {
                                {"peakKbB", list(memory[1])},
                                {"peakRatio", memoryB > 0 ? memoryA / memoryB : 0.0},
                                {"failures", failures}};
+        // QSaveFile renames its file into place even after a failed buffered write: the write and the flush are
+        // checked first.
         QSaveFile file(jsonPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit())
+        const QByteArray json = QJsonDocument(root).toJson();
+        if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.flush() ||
+            file.error() != QFileDevice::NoError || !file.commit())
             return 1;
     }
     return failures ? 1 : 0;

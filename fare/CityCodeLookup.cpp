@@ -48,7 +48,7 @@ void storeEntry(IniFile &iniFile, const QStringList &paths, const QString &code,
             QDir().mkpath(QFileInfo(path).absolutePath());
         if (iniFile.WriteValue(path, kSection, code, city))
             return;
-        qCInfo(lcCityCodes) << "cannot write" << path;
+        qCInfo(lcCityCodes) << "cannot write" << path << iniFile.WriteError();
     }
 }
 

@@ -1,8 +1,9 @@
 #include "fare/CommandFile.h"
 
+#include "hostlib/FileWriting.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 CommandFile::Saved failed(const QString &why) {
@@ -37,12 +38,13 @@ Saved Save(const QString &folder, const QString &kind, const QStringList &comman
     if (path.isEmpty())
         return failed(QStringLiteral("every file name for them in %1 is taken").arg(QDir::toNativeSeparators(folder)));
 
-    QSaveFile file(path);
+    // The content replaces the reservation only once it was written, flushed and synced whole: a full disk leaves
+    // no file that holds part of the commands.
     QString content;
     for (const QString &command : commands)
         content += command + QLatin1Char('\n');
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(content.toUtf8()) < 0 || !file.commit()) {
-        const QString why = file.errorString();
+    QString why;
+    if (!FileWriting::Replace(path, content.toUtf8(), &why, QIODevice::Text)) {
         QFile::remove(path); // the empty reservation
         return failed(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why));
     }

@@ -25,7 +25,9 @@ QString FileName(const QString &kind, const QDateTime &now, int n = 1);
 
 // Writes `commands` into a new file of `folder` (created when missing), named by FileName. A file that is already
 // there is never replaced: its name is reserved first, exclusively, and the next "-n" is taken when it is in use.
-// The content then replaces the reservation atomically, so a file of that name holds all commands or nothing.
+// The content then replaces the reservation atomically once it was written and synced whole, so a file of that
+// name holds all commands or nothing; when the write fails (a full disk) the reservation is removed and the result
+// says why.
 Saved Save(const QString &folder, const QString &kind, const QStringList &commands, const QDateTime &now);
 
 } // namespace CommandFile

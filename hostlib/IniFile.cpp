@@ -3,19 +3,14 @@
 #include "hostlib/LibraryErrors.h"
 #include "hostlib/ScriptServices.h"
 
+#include "hostlib/FileLock.h"
+#include "hostlib/FileWriting.h"
+
 #include <QByteArray>
-#include <QCryptographicHash>
-#include <QDateTime>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QLockFile>
-#include <QRandomGenerator>
-#include <QSaveFile>
-#include <QThread>
-#include <atomic>
 #include <stdexcept>
 
 namespace {
@@ -39,6 +34,7 @@ struct Parsed {
 
 struct FileText {
     bool exists = false;
+    QByteArray bytes; // the whole file as read
     QByteArray bom;
     QList<Line> lines;
 };
@@ -72,19 +68,16 @@ bool sameName(const QString &a, const QString &b) {
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
-// The file's lines; nothing when it exists but cannot be read (no permission, a folder of that name).
-std::optional<FileText> readFile(const QString &path) {
+// The lines of an open file, read from its start; nothing when it cannot be read.
+std::optional<FileText> readOpen(QFile &f) {
     FileText file;
-    const QFileInfo info(path);
-    if (!info.exists())
-        return file;
-    QFile f(path);
-    if (!info.isFile() || !f.open(QIODevice::ReadOnly))
+    if (!f.seek(0))
         return std::nullopt;
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return std::nullopt;
     file.exists = true;
+    file.bytes = bytes;
     if (bytes.startsWith(kBom)) {
         file.bom = kBom;
         bytes.remove(0, kBom.size());
@@ -111,6 +104,17 @@ std::optional<FileText> readFile(const QString &path) {
         file.lines.append(line);
     }
     return file;
+}
+
+// The file's lines; nothing when it exists but cannot be read (no permission, a folder of that name).
+std::optional<FileText> readFile(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return FileText();
+    QFile f(path);
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return readOpen(f);
 }
 
 // Characters that would end a line or be lost on reading: control characters and the Unicode line separators.
@@ -145,66 +149,116 @@ bool fileMayBeWritten(const QFileInfo &file) {
     return file.isFile() && file.isWritable() && hasWriteBit(file);
 }
 
-// Where the writers of path meet: beside it when its folder takes new files, otherwise in the temporary folder,
-// named after the file's full path (links resolved) so that every process writing it through any name agrees.
-QString lockPath(const QString &path, bool besideTheFile) {
-    const QFileInfo file(path);
-    if (besideTheFile)
-        return file.absoluteFilePath() + QStringLiteral(".lock");
-    QString canonical = file.canonicalFilePath();
-    if (canonical.isEmpty())
-        canonical = QDir(file.absolutePath()).canonicalPath() + QLatin1Char('/') + file.fileName();
-    const QByteArray hash = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
-    return QDir(QDir::tempPath())
-        .filePath(file.fileName() + QLatin1Char('-') + QString::fromLatin1(hash) + QStringLiteral(".lock"));
+// The lock file that writers of a table meet at, beside it. It is never removed: a writer that removed it could
+// leave another holding the lock of a file that no longer has the name, while a third makes a new one.
+QString lockFilePath(const QString &path) {
+    return QFileInfo(path).absoluteFilePath() + QStringLiteral(".lck");
 }
 
-// When this process last let go of a write lock (steady clock, milliseconds; 0: never).
-std::atomic<qint64> lastRelease{0};
-
-qint64 steadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+// The permissions of a file the tool makes beside a table: readable by all, writable by whoever may write the
+// folder or the table, so that every account that writes the table (in a folder shared by a group, or a table the
+// group may write in a folder it may not) can lock and write what another one made, whatever the maker's umask.
+QFileDevice::Permissions sharedPermissions(const QString &path) {
+    const QFileInfo table(path);
+    const QFileDevice::Permissions writers = QFileInfo(table.absolutePath()).permissions() |
+                                             (table.exists() ? table.permissions() : QFileDevice::Permissions());
+    QFileDevice::Permissions permissions =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (writers & QFileDevice::WriteGroup)
+        permissions |= QFileDevice::WriteGroup;
+    if (writers & QFileDevice::WriteOther)
+        permissions |= QFileDevice::WriteOther;
+    return permissions;
 }
 
-// Takes the lock within wait. Polls briefly rather than with QLockFile's own growing pauses, so that waiting
-// writers take turns instead of one of them sleeping for seconds; a process that has just let go of the lock pauses
-// before taking it again, so that one writing in a burst does not shut the others out until they give up. A lock
-// that cannot be made at all (its folder cannot be written) fails at once.
-// QLockFile guards the removal of a stale lock with a second lock beside it, "<lock>.rmlock", held for an instant;
-// it takes that one over only after its own default of 30 seconds when it holds no process id (its maker was killed
-// between making it and writing into it), and every writer would wait that long. Such a leftover older than
-// StaleLockAge is removed.
-void removeAbandonedRemovalLock(const QString &lockFile) {
-    const QFileInfo removal(lockFile + QStringLiteral(".rmlock"));
-    if (removal.exists() &&
-        removal.lastModified().msecsTo(QDateTime::currentDateTime()) > IniFile::StaleLockAge.count())
-        QFile::remove(removal.filePath());
-}
+// One writer's turn at a table: held until it is destroyed, and let go of by the system if the process dies.
+//
+// Writers meet at the lock file beside the table whenever it is there or can be made there. Where it cannot (a
+// folder that takes no new files), they lock the table itself, which they must be able to write anyway, and go to
+// the lock file as soon as one appears. A writer at the lock file also takes the table's own lock before it reads,
+// so that one which locked the table before the lock file was made has finished first. A table rewritten in place
+// is held locked to the end of the write, and readers take the same lock, shared, so that they never see it half
+// written; a table replaced by a new file needs no such lock, as a reader sees the old file or the new one.
+class WriteTurn {
+public:
+    explicit WriteTurn(const QString &path) : m_path(path), m_lockFile(lockFilePath(path)), m_table(path) {}
 
-bool takeLock(QLockFile &lock, const QString &lockFile, std::chrono::milliseconds wait) {
-    lock.setStaleLockTime(static_cast<int>(IniFile::StaleLockAge.count()));
-    const QDeadlineTimer deadline(wait);
-    const qint64 sinceRelease = steadyMs() - lastRelease.load();
-    if (lastRelease.load() != 0 && sinceRelease < 20)
-        QThread::msleep(QRandomGenerator::global()->bounded(4, 12));
-    for (;;) {
-        if (lock.tryLock(0))
+    bool take(bool folderTakesNewFiles, QDeadlineTimer deadline, QString *why) {
+        for (;;) {
+            if (folderTakesNewFiles || QFileInfo::exists(m_lockFile.fileName())) {
+                if (!FileLock::OpenLockFile(m_lockFile, sharedPermissions(m_path), why))
+                    return false;
+                if (!lock(m_lockFileLock, deadline, why))
+                    return false;
+                if (QFileInfo::exists(m_path)) {
+                    if (!lockTable(deadline, why))
+                        return false;
+                    if (folderTakesNewFiles) {
+                        m_tableLock.unlock();
+                        m_table.close();
+                    } else {
+                        m_inPlace = true;
+                    }
+                }
+                return true;
+            }
+            if (!lockTable(deadline, why))
+                return false;
+            if (!QFileInfo::exists(m_lockFile.fileName())) {
+                m_inPlace = true;
+                return true;
+            }
+            m_tableLock.unlock(); // a lock file appeared meanwhile: every writer meets there from now on
+            m_table.close();
+        }
+    }
+
+    // The table is open and locked, to be read and rewritten in place through table().
+    bool inPlace() const { return m_inPlace; }
+    QFile &table() { return m_table; }
+
+private:
+    static bool lock(FileLock &lock, QDeadlineTimer deadline, QString *why) {
+        switch (lock.lock(FileLock::Mode::Exclusive, deadline)) {
+        case FileLock::Outcome::Locked:
             return true;
-        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+        case FileLock::Outcome::Busy:
+            *why = QStringLiteral("another writer held the lock for too long");
             return false;
-        removeAbandonedRemovalLock(lockFile);
-        QThread::msleep(QRandomGenerator::global()->bounded(1, 8));
+        case FileLock::Outcome::Failed:
+            break;
+        }
+        *why = lock.errorString();
+        return false;
     }
-}
 
-// A write lock held for one write: let go of at the end of the write, noting when.
-struct HeldLock {
-    QLockFile &lock;
-    ~HeldLock() {
-        lock.unlock();
-        lastRelease.store(steadyMs());
+    // Opens and locks the table itself; again when another writer replaced it while this one waited.
+    bool lockTable(QDeadlineTimer deadline, QString *why) {
+        for (;;) {
+            m_tableLock.unlock();
+            m_table.close();
+            if (!m_table.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly)) {
+                *why = m_table.errorString();
+                return false;
+            }
+            if (!lock(m_tableLock, deadline, why))
+                return false;
+            if (FileLock::IsFileAt(m_table, m_path))
+                return true;
+            if (deadline.hasExpired()) {
+                *why = QStringLiteral("the file was replaced again and again");
+                return false;
+            }
+        }
     }
+
+    QString m_path;
+    // Declared so that each lock is let go of before its file is closed.
+    QFile m_lockFile;
+    FileLock m_lockFileLock{m_lockFile};
+    QFile m_table;
+    FileLock m_tableLock{m_table};
+    bool m_inPlace = false;
 };
 
 QByteArray defaultEol() {
@@ -230,16 +284,18 @@ QString IniFile::ReadValue(const QString &path, const QString &section, const QS
 }
 
 std::optional<QString> IniFile::TryReadValue(const QString &path, const QString &section, const QString &key) {
-    // A file that writers rewrite in place (its folder takes no new files) is read under their lock, so that it is
-    // never seen half-written. That lock is waited for only briefly: without it the file is read all the same.
     const QFileInfo info(path);
-    std::optional<QLockFile> lock;
-    if (info.isFile() && hasWriteBit(info) && !folderTakesNewFiles(QFileInfo(info.absolutePath()))) {
-        const QString lockFile = lockPath(path, false);
-        lock.emplace(lockFile);
-        takeLock(*lock, lockFile, ReadLockWait);
-    }
-    const std::optional<FileText> file = readFile(path);
+    if (!info.exists())
+        return QString();
+    QFile f(path);
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // A file that writers may rewrite in place is read under their lock, shared, so that it is never seen half
+    // written. That lock is waited for only briefly: without it the file is read all the same.
+    FileLock lock(f);
+    if (hasWriteBit(info))
+        lock.lock(FileLock::Mode::Shared, QDeadlineTimer(ReadLockWait));
+    const std::optional<FileText> file = readOpen(f);
     if (!file)
         return std::nullopt;
     bool inSection = false;
@@ -254,6 +310,7 @@ std::optional<QString> IniFile::TryReadValue(const QString &path, const QString 
 }
 
 bool IniFile::WriteValue(const QString &path, const QString &section, const QString &key, const QString &value) {
+    m_writeError.clear();
     if (section.isEmpty() || !readsBack(section) || section.contains(QLatin1Char('[')) ||
         section.contains(QLatin1Char(']')))
         refuse(QStringLiteral("section"), section);
@@ -271,14 +328,14 @@ bool IniFile::WriteValue(const QString &path, const QString &section, const QStr
         return false;
 
     // Read again under the lock: what another writer added meanwhile must be kept.
-    const QString lockFile = lockPath(path, folderWritable);
-    QLockFile lock(lockFile);
-    if (!takeLock(lock, lockFile, LockWait))
+    WriteTurn turn(path);
+    if (!turn.take(folderWritable, QDeadlineTimer(LockWait), &m_writeError))
         return false;
-    const HeldLock held{lock};
-    std::optional<FileText> read = readFile(path);
-    if (!read)
+    std::optional<FileText> read = turn.inPlace() ? readOpen(turn.table()) : readFile(path);
+    if (!read) {
+        m_writeError = QStringLiteral("the file cannot be read");
         return false;
+    }
     FileText &file = *read;
 
     QByteArray eol = defaultEol();
@@ -337,15 +394,16 @@ bool IniFile::WriteValue(const QString &path, const QString &section, const QStr
     for (const Line &line : file.lines)
         bytes += line.content + line.eol;
 
-    // Atomic replace through a temporary file beside it; where the folder takes no new file, the file is written in
-    // place.
-    QSaveFile out(path);
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly))
+    // Where the folder takes new files, the file is replaced atomically by a new one; otherwise it is rewritten in
+    // place, under its lock and with a whole copy of the old contents to put back. Either way a write that fails
+    // (a full disk) leaves the old file whole.
+    if (turn.inPlace())
+        return FileWriting::RewriteInPlace(turn.table(), file.bytes, bytes, &m_writeError);
+    // A new table is open to whoever may write its folder, not to what the process's umask leaves.
+    const QFileDevice::Permissions madePermissions = sharedPermissions(path);
+    if (!FileWriting::Replace(path, bytes, &m_writeError))
         return false;
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    if (!file.exists)
+        QFile::setPermissions(path, madePermissions);
+    return true;
 }

@@ -2,15 +2,18 @@
 // table growing by the host's answers without disturbing what a person wrote into it.
 
 #include "fare/ErrorConstants.h"
+#include "hostlib/FileLock.h"
 #include "hostlib/LibraryErrors.h"
 #include "hostsim/SimulatedHostLink.h"
 #include "tests/support/Failures.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/ScriptFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -163,9 +166,10 @@ private slots:
         QVERIFY(!QFile::exists(userPath()));
     }
 
-    // Where the program folder's table cannot be written or read (an installed copy), the host's answer goes to
-    // the agent's own table, which the next lookup reads: each airport still costs one host request, the
-    // program folder's table is left as it is, and the agent is not stopped.
+    // Where the program folder's table cannot be written or read (an installed copy), or not now (another writer
+    // keeps its lock beyond the wait; a full disk), the host's answer goes to the agent's own table, which the next
+    // lookup reads: each airport still costs one host request, the program folder's table is left as it is, and
+    // the agent is not stopped.
     void tableThatCannotBeWrittenGrowsTheUserTable_data() {
         QTest::addColumn<QString>("setup");
         QTest::newRow("read-only table in a read-only folder") << "read-only table, read-only folder";
@@ -173,10 +177,25 @@ private slots:
         QTest::newRow("read-only table") << "read-only table";
         QTest::newRow("a folder named CityCodes.ini") << "folder";
         QTest::newRow("table without read permission") << "unreadable table";
+        QTest::newRow("another writer holds the table's lock") << "locked";
+        QTest::newRow("full disk") << "full disk";
     }
     void tableThatCannotBeWrittenGrowsTheUserTable() {
         QFETCH(QString, setup);
-        if (setup == QStringLiteral("folder")) {
+        std::optional<SmallFileSystem> fs;
+        QFile lockFile(path() + QStringLiteral(".lck"));
+        FileLock otherWriter(lockFile);
+        if (setup == QStringLiteral("full disk")) {
+            fs.emplace(fx->folder.path(), 16 * SmallFileSystem::BlockSize);
+            if (!fs->isMounted())
+                QSKIP(qPrintable(fs->whyNot()));
+            writeFile(kHandWritten);
+            QVERIFY(fs->fillLeaving(0));
+        } else if (setup == QStringLiteral("locked")) {
+            writeFile(kHandWritten);
+            QVERIFY(FileLock::OpenLockFile(lockFile, QFile::ReadOwner | QFile::WriteOwner));
+            QCOMPARE(otherWriter.lock(FileLock::Mode::Exclusive, QDeadlineTimer(0)), FileLock::Outcome::Locked);
+        } else if (setup == QStringLiteral("folder")) {
             QVERIFY(QDir(fx->folder.path()).mkdir(QStringLiteral("CityCodes.ini")));
         } else if (!setup.startsWith(QStringLiteral("no table"))) {
             writeFile(kHandWritten);

@@ -2,12 +2,16 @@
 // and a clear reason when nothing can be written.
 
 #include "fare/CommandFile.h"
+#include "tests/support/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 namespace {
 const QDateTime kAt(QDate(2026, 3, 9), QTime(8, 5, 7));
@@ -22,6 +26,21 @@ void writeFile(const QString &path, const QByteArray &content) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         qFatal("cannot write %s", qPrintable(path));
+}
+// Runs the helper that saves kCommands in folder to its end (bounded); its exit code (-1: it did not end normally;
+// -2: no file-size limit can be set here) and the lines of the agent's message.
+int saveInChild(const QString &folder, QStringList *message, qint64 fileSizeLimit = -1) {
+    QProcess child;
+    if (fileSizeLimit >= 0 && !LimitFileSize(child, fileSizeLimit))
+        return -2;
+    child.start(QStringLiteral(TARIFIX_COMMANDFILE_HELPER), QStringList{folder} + kCommands);
+    if (!child.waitForFinished(30000)) {
+        child.kill();
+        child.waitForFinished(5000);
+        return -1;
+    }
+    *message = QString::fromUtf8(child.readAllStandardOutput()).split(QStringLiteral("\r\n"));
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
 }
 } // namespace
 
@@ -80,6 +99,49 @@ private slots:
         QVERIFY(!saved.ok());
         QCOMPARE(saved.error, error.replace(QLatin1Char('@'), root.path()));
         QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"blocker"});
+    }
+
+    // A write that fails for real, as on a full disk: no file is left that holds part of the commands (nor the
+    // empty reservation), and the agent's message says they could not be saved, why, and lists them whole to be
+    // typed. Once there is room the same save holds them all.
+    void aFailedWriteLeavesNoFile_data() {
+        QTest::addColumn<bool>("smallFileSystem"); // false: a child that may write no file beyond 16 bytes
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("file-size limit") << false << "File too large";
+        QTest::newRow("full disk") << true << "No space left on device";
+    }
+    void aFailedWriteLeavesNoFile() {
+        QFETCH(bool, smallFileSystem);
+        QFETCH(QString, reason);
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkdir(folder));
+        std::optional<SmallFileSystem> fs;
+        if (smallFileSystem) {
+            fs.emplace(folder, 16 * SmallFileSystem::BlockSize);
+            if (!fs->isMounted())
+                QSKIP(qPrintable(fs->whyNot()));
+            QVERIFY(fs->fillLeaving(0));
+        }
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+        QStringList message;
+        const int saved = saveInChild(folder, &message, smallFileSystem ? -1 : 16);
+        if (saved == -2)
+            QSKIP("this system sets no limit on the size of a process's files");
+        QCOMPARE(saved, 1);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+        const qsizetype at = message.indexOf(QRegularExpression(QStringLiteral("^The commands not carried out could "
+                                                                               "not be saved .*\\. Type them .*:$")));
+        QVERIFY2(at >= 0, qPrintable(message.join(QLatin1Char('\n'))));
+        QVERIFY2(message.at(at).contains(reason), qPrintable(message.at(at)));
+        QCOMPARE(message.mid(at + 1, kCommands.size()), kCommands);
+
+        if (fs)
+            fs->makeRoom();
+        QCOMPARE(saveInChild(folder, &message), 0);
+        QCOMPARE(contentOf(QDir(folder).filePath(CommandFile::FileName(QStringLiteral("TTI"), kAt))),
+                 kCommands.join(QLatin1Char('\n')).toUtf8() + '\n');
     }
 };
 

@@ -7,16 +7,24 @@
 //       the first; exits 0 when every write reported success, 1 when one did not
 //   inifile_helper [--as-nobody] write PATH SECTION KEY VALUE    exits 0 when stored, 1 when not
 //   inifile_helper [--as-nobody] read PATH SECTION KEY           prints the value; exits 3 when the file cannot be read
+//   inifile_helper hold PATH MS
+//       takes the writers' lock of PATH as a writer does (on PATH.lck when it is there, otherwise on PATH itself),
+//       prints "holding", keeps it for MS milliseconds; exits 0 when PATH did not change meanwhile, 6 when it did,
+//       7 when the lock could not be had
 //
 // --as-nobody: a process started as root first becomes the unprivileged user "nobody" (exit 4 when it cannot).
 
+#include "hostlib/FileLock.h"
 #include "hostlib/IniFile.h"
 #include "hostlib/MessagePresenter.h"
 #include "hostlib/ScriptError.h"
 #include "hostlib/ScriptServices.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 #include <cstdio>
 #include <grp.h>
 #include <pwd.h>
@@ -37,6 +45,26 @@ bool becomeNobody() {
     return nobody && setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
 }
 
+QByteArray bytesOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int hold(const QString &path, int milliseconds) {
+    const QString lockFile = path + QStringLiteral(".lck");
+    QFile file(QFileInfo::exists(lockFile) ? lockFile : path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return 7;
+    FileLock lock(file);
+    if (lock.lock(FileLock::Mode::Exclusive, QDeadlineTimer(10000)) != FileLock::Outcome::Locked)
+        return 7;
+    const QByteArray before = bytesOf(path);
+    std::fputs("holding\n", stdout);
+    std::fflush(stdout);
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+    return bytesOf(path) == before ? 0 : 6;
+}
+
 int usage() {
     std::fputs("usage: inifile_helper [--as-nobody] burst|write|read PATH SECTION ...\n", stderr);
     return 2;
@@ -52,6 +80,8 @@ int main(int argc, char *argv[]) {
         if (!becomeNobody())
             return 4;
     }
+    if (args.size() == 3 && args.at(0) == QStringLiteral("hold"))
+        return hold(args.at(1), args.at(2).toInt());
     if (args.size() < 3)
         return usage();
     const QString command = args.at(0);

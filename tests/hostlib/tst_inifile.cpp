@@ -3,18 +3,26 @@
 #include "hostlib/IniFile.h"
 #include "hostlib/LibraryErrors.h"
 #include "hostlib/ScriptServices.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/Recorders.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <functional>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -47,9 +55,14 @@ public:
             }
         }
     }
-    QProcess &start(const QStringList &arguments) {
+    // Starts the helper; setUp may change the child's environment or limits first.
+    QProcess &start(const QStringList &arguments, const std::function<void(QProcess &)> &setUp = {}) {
         auto child = std::make_unique<QProcess>();
-        child->start(kHelper, arguments);
+        child->setProgram(kHelper);
+        child->setArguments(arguments);
+        if (setUp)
+            setUp(*child);
+        child->start();
         m_children.push_back(std::move(child));
         return *m_children.back();
     }
@@ -59,9 +72,10 @@ private:
 };
 
 // Runs the helper to its end (bounded) and gives its exit code; -1 when it did not start or end normally.
-int runHelper(const QStringList &arguments, QByteArray *output = nullptr) {
+int runHelper(const QStringList &arguments, QByteArray *output = nullptr,
+              const std::function<void(QProcess &)> &setUp = {}) {
     Children children;
-    QProcess &child = children.start(arguments);
+    QProcess &child = children.start(arguments, setUp);
     if (!child.waitForFinished(30000) || child.exitStatus() != QProcess::NormalExit)
         return -1;
     if (output)
@@ -71,6 +85,18 @@ int runHelper(const QStringList &arguments, QByteArray *output = nullptr) {
 
 QString numbered(const QString &prefix, int n) {
     return prefix + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
+}
+
+// True when every account may run the program at path: each folder above it may be passed through.
+bool reachableByOthers(const QString &path) {
+    QFileInfo info(path);
+    if (!(info.permissions() & QFile::ExeOther))
+        return false;
+    for (QDir dir = info.absoluteDir(); !dir.isRoot(); dir.cdUp()) {
+        if (!(QFileInfo(dir.absolutePath()).permissions() & QFile::ExeOther))
+            return false;
+    }
+    return true;
 }
 
 // The lines that the helper's burst adds for keys prefix0000 .. prefix<count-1>, with LF line ends.
@@ -113,6 +139,8 @@ private slots:
     }
     void cleanup() {
         QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(folder->filePath(QStringLiteral("fs")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         folder.reset();
     }
 
@@ -273,9 +301,10 @@ private slots:
         QVERIFY(IniFile(*services).WriteValue(path, QStringLiteral("Airports"), key, value));
         QCOMPARE(contents(), after);
         QCOMPARE(read(QStringLiteral("Airports"), key), value);
-        // Nothing left behind beside the file: the write went through a temporary file renamed into place.
+        // Nothing left beside the file but the writers' lock file: the write went through a temporary file renamed
+        // into place.
         QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{QStringLiteral("CityCodes.ini")});
+                 (QStringList{QStringLiteral("CityCodes.ini"), QStringLiteral("CityCodes.ini.lck")}));
     }
 
     void writeCreatesTheFile() {
@@ -387,54 +416,240 @@ private slots:
         QCOMPARE(contents(), QByteArray("[Airports]\nOSL=OSL\n"));
     }
 
-    // Locks left by writers that died do not stop the next one: a lock naming a process that is gone, and one a
-    // writer was killed in making (no process id in it yet), beside which a second writer was killed in making
-    // QLockFile's own removal guard.
-    void abandonedLocksDoNotBlock_data() {
-        QTest::addColumn<QStringList>("leftovers");
-        QTest::addColumn<bool>("withDeadProcess");
-        QTest::newRow("lock of a process that is gone") << QStringList{QStringLiteral(".lock")} << true;
-        QTest::newRow("empty lock") << QStringList{QStringLiteral(".lock")} << false;
-        QTest::newRow("empty lock and empty removal guard")
-            << QStringList{QStringLiteral(".lock"), QStringLiteral(".lock.rmlock")} << false;
+    // The lock file and a new table are open to the accounts that may write the folder, whatever the umask of the
+    // process that made them: one that only its maker could open would shut every other account out.
+    void madeFilesFollowTheFolderNotTheUmask_data() {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("processUmask");
+        QTest::addColumn<int>("fileMode");
+        QTest::newRow("group folder, strict umask") << 0770 << 077 << 0664;
+        QTest::newRow("group folder, usual umask") << 02775 << 022 << 0664;
+        QTest::newRow("folder open to all, strict umask") << 0777 << 077 << 0666;
+        QTest::newRow("private folder, lax umask") << 0700 << 0 << 0644;
     }
-    void abandonedLocksDoNotBlock() {
-        QFETCH(QStringList, leftovers);
-        QFETCH(bool, withDeadProcess);
+    void madeFilesFollowTheFolderNotTheUmask() {
+        QFETCH(int, folderMode);
+        QFETCH(int, processUmask);
+        QFETCH(int, fileMode);
+        QVERIFY(::chmod(qPrintable(folder->path()), static_cast<mode_t>(folderMode)) == 0);
+        const mode_t umaskBefore = ::umask(static_cast<mode_t>(processUmask));
+        const bool stored = IniFile(*services).WriteValue(path, QStringLiteral("Airports"), QStringLiteral("LHR"),
+                                                          QStringLiteral("LON"));
+        ::umask(umaskBefore);
+        QVERIFY(stored);
+        for (const QString &made : {path, path + QStringLiteral(".lck")}) {
+            struct stat status {};
+            QVERIFY(::stat(qPrintable(made), &status) == 0);
+            QCOMPARE(QString::number(status.st_mode & 07777, 8), QString::number(fileMode, 8));
+        }
+    }
+
+    // A write that fails for real, as on a full disk: the table keeps every byte, the write reports that it did not
+    // store, and once there is room again the same write lands. A 4,096-byte table gets a new entry, either through
+    // a new file beside it or, in a folder that takes no new files, rewritten in place. The file system's own words
+    // come back as the reason.
+    void failedWriteKeepsTheOldTable_data() {
+        QTest::addColumn<bool>("smallFileSystem"); // false: a child with a file-size limit of the table's size
+        QTest::addColumn<int>("freeBlocks");
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("size limit, new file") << false << 0 << false << false;
+        QTest::newRow("size limit, in place") << false << 0 << true << false;
+        QTest::newRow("full disk, new file") << true << 0 << false << false;
+        QTest::newRow("one block free, new file") << true << 1 << false << false;
+        QTest::newRow("two blocks free, new file") << true << 2 << false << true;
+        QTest::newRow("full disk, in place") << true << 0 << true << false;
+        QTest::newRow("one block free, in place") << true << 1 << true << true;
+    }
+    void failedWriteKeepsTheOldTable() {
+        QFETCH(bool, smallFileSystem);
+        QFETCH(int, freeBlocks);
+        QFETCH(bool, inPlace);
+        QFETCH(bool, stored);
+        const QString mountPoint = folder->filePath(QStringLiteral("fs"));
+        QVERIFY(QDir().mkdir(mountPoint));
+        std::optional<SmallFileSystem> fs;
+        if (smallFileSystem) {
+            fs.emplace(mountPoint, 16 * SmallFileSystem::BlockSize);
+            if (!fs->isMounted())
+                QSKIP(qPrintable(fs->whyNot()));
+        }
+        path = QDir(mountPoint).filePath(QStringLiteral("CityCodes.ini"));
+        // A temporary folder of this test's own (for this process and its child), where no other test's copies are.
+        const QString temporary = folder->filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkdir(temporary));
+        const QByteArray temporaryBefore = qgetenv("TMPDIR");
+        const auto restoreTemporary = qScopeGuard([&] { qputenv("TMPDIR", temporaryBefore); });
+        qputenv("TMPDIR", QFile::encodeName(temporary));
+        QByteArray table = kHandWritten;
+        for (int n = 0; table.size() < 4096 - 32; ++n)
+            table += (numbered(QStringLiteral("X"), n) + QStringLiteral("=XXX\r\n")).toUtf8();
+        table += QByteArray(4096 - table.size() - 2, ';') + "\r\n";
+        QCOMPARE(table.size(), 4096);
+        write(table);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        if (inPlace)
+            QVERIFY(QFile::setPermissions(mountPoint, QFile::ReadOwner | QFile::ExeOwner));
+        if (fs)
+            QVERIFY(fs->fillLeaving(freeBlocks));
+        const QStringList before = QDir(mountPoint).entryList(QDir::Files | QDir::Hidden);
+
+        IniFile ini(*services);
+        const QStringList zrh{QStringLiteral("write"), path, QStringLiteral("Airports"), QStringLiteral("ZRH"),
+                              QStringLiteral("ZRH")};
+        QByteArray grown = table;
+        grown.replace("lgw= LON\r\n", "lgw= LON\r\nZRH=ZRH\r\n");
+        if (smallFileSystem) {
+            QCOMPARE(ini.WriteValue(path, QStringLiteral("Airports"), QStringLiteral("ZRH"), QStringLiteral("ZRH")),
+                     stored);
+            if (!stored)
+                QCOMPARE(ini.WriteError(), QStringLiteral("No space left on device"));
+        } else {
+            QCOMPARE(runHelper(zrh, nullptr, [](QProcess &child) { LimitFileSize(child, 4096); }), 1);
+        }
+        QCOMPARE(contents(), stored ? grown : table);
+        if (stored)
+            return;
+        // Nothing left behind: no new file beside the table, no copy in the temporary folder.
+        QStringList after = QDir(mountPoint).entryList(QDir::Files | QDir::Hidden);
+        after.removeOne(QStringLiteral("CityCodes.ini.lck"));
+        QCOMPARE(after, before);
+        QCOMPARE(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+
+        if (fs)
+            fs->makeRoom();
+        QCOMPARE(runHelper(zrh), 0);
+        QCOMPARE(contents(), grown);
+        QVERIFY(QFile::setPermissions(mountPoint, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    // A writer holding the writers' lock (a child told to keep it): the other waits for it and then lands, or gives
+    // up after LockWait and stores nothing; it never writes while the lock is held (the holder checks the table
+    // did not change). A holder that dies lets go of its lock at once. The lock is on the lock file beside the table
+    // or, in a folder that takes no new files, on the table itself.
+    void aWriterHoldingTheLock_data() {
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<int>("holdMs"); // -1: the holder is killed while it holds the lock
+        QTest::addColumn<bool>("stored");
+        for (const bool inPlace : {false, true}) {
+            const char *where = inPlace ? "table itself" : "lock file beside";
+            QTest::addRow("%s: held 8 s, the other gives up", where) << inPlace << 8000 << false;
+            QTest::addRow("%s: held 2 s, the other waits", where) << inPlace << 2000 << true;
+            QTest::addRow("%s: holder killed", where) << inPlace << -1 << true;
+        }
+    }
+    void aWriterHoldingTheLock() {
+        QFETCH(bool, inPlace);
+        QFETCH(int, holdMs);
+        QFETCH(bool, stored);
         write(QByteArray("[Airports]\nOSL=OSL\n"));
-        QByteArray lockContents;
-        if (withDeadProcess) {
-            Children children;
-            QProcess &gone = children.start({});
-            QVERIFY(gone.waitForStarted(10000));
-            const qint64 pid = gone.processId();
-            QVERIFY(gone.waitForFinished(10000));
-            lockContents = QByteArray::number(pid) + "\ninifile_helper\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+        if (inPlace)
+            QVERIFY(QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::ExeOwner));
+        IniFile ini(*services);
+        // A first write makes the lock file where the folder takes new files.
+        QVERIFY(ini.WriteValue(path, QStringLiteral("Airports"), QStringLiteral("CPH"), QStringLiteral("CPH")));
+        QCOMPARE(QFile::exists(path + QStringLiteral(".lck")), !inPlace);
+        const QByteArray before = contents();
+
+        Children children;
+        QProcess &holder = children.start({QStringLiteral("hold"), path, QString::number(holdMs < 0 ? 60000 : holdMs)});
+        QVERIFY2(holder.waitForReadyRead(10000), "the holder did not take the lock");
+        QCOMPARE(holder.readLine(), QByteArray("holding\n"));
+        if (holdMs < 0) {
+            holder.kill();
+            QVERIFY(holder.waitForFinished(10000));
         }
-        const QDateTime old = QDateTime::currentDateTime().addMSecs(-2 * IniFile::StaleLockAge.count());
-        for (const QString &leftover : leftovers) {
-            QFile file(path + leftover);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(leftover == QStringLiteral(".lock") ? lockContents : QByteArray());
-            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        QElapsedTimer waited;
+        waited.start();
+        QCOMPARE(ini.WriteValue(path, QStringLiteral("Airports"), QStringLiteral("LHR"), QStringLiteral("LON")),
+                 stored);
+        const qint64 elapsed = waited.elapsed();
+        if (holdMs >= 0) {
+            QVERIFY(holder.waitForFinished(20000));
+            QCOMPARE(holder.exitCode(), 0); // the table did not change while it held the lock
         }
-        QVERIFY(IniFile(*services).WriteValue(path, QStringLiteral("Airports"), QStringLiteral("LHR"),
-                                              QStringLiteral("LON")));
-        QCOMPARE(contents(), QByteArray("[Airports]\nOSL=OSL\nLHR=LON\n"));
-        QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{QStringLiteral("CityCodes.ini")});
+        if (stored) {
+            QCOMPARE(contents(), before + "LHR=LON\n");
+            if (holdMs > 0)
+                QVERIFY2(elapsed >= holdMs - 500, qPrintable(QStringLiteral("stored after %1 ms").arg(elapsed)));
+            else
+                QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("stored after %1 ms").arg(elapsed)));
+        } else {
+            QCOMPARE(contents(), before);
+            QCOMPARE(ini.WriteError(), QStringLiteral("another writer held the lock for too long"));
+            QVERIFY(elapsed >= IniFile::LockWait.count() - 100);
+        }
     }
 
     // Four processes adding 100 new keys each to one file at the same time: every write reports success, all 400
-    // are there afterwards, and every line that was there before keeps its bytes and place.
+    // are there afterwards, and every line that was there before keeps its bytes and place. They run under one
+    // account, or under four accounts of one group (as root; children under other accounts through setpriv, with
+    // the usual umask, so that a lock file only its maker may open would shut the others out): through a
+    // group-writable folder; through a writable table in a read-only folder, each account with a temporary folder
+    // of its own; and through a folder that only the first account may write, beside a table all four may, so
+    // that writers that lock the table itself meet one that makes the lock file beside it.
+    void concurrentWritersAllLand_data() {
+        QTest::addColumn<bool>("accounts");
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("folderOfTheFirst"); // the folder belongs to the first account
+        QTest::addColumn<bool>("lockFileBeside");
+        QTest::newRow("one account") << false << 0700 << false << true;
+        QTest::newRow("four accounts, group-writable folder") << true << 02775 << false << true;
+        QTest::newRow("four accounts, writable table in a read-only folder") << true << 0555 << false << false;
+        QTest::newRow("four accounts, a folder only the first may write") << true << 0755 << true << true;
+    }
     void concurrentWritersAllLand() {
+        QFETCH(bool, accounts);
+        QFETCH(int, folderMode);
+        QFETCH(bool, folderOfTheFirst);
+        QFETCH(bool, lockFileBeside);
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (accounts && geteuid() != 0)
+            QSKIP("the other accounts' writers need root to be started");
+        if (accounts && setpriv.isEmpty())
+            QSKIP("setpriv is not installed");
+        if (accounts && !reachableByOthers(kHelper))
+            QSKIP("the helper cannot be run by other accounts from where it was built");
+        const uid_t firstAccount = 64101;
+        const gid_t group = 64100;
         write(kHandWritten);
+        QTemporaryDir temporaryFolders;
+        if (accounts) {
+            QVERIFY(::chown(qPrintable(folder->path()), folderOfTheFirst ? firstAccount : 0, group) == 0);
+            QVERIFY(::chmod(qPrintable(folder->path()), static_cast<mode_t>(folderMode)) == 0);
+            QVERIFY(::chown(qPrintable(path), 0, group) == 0);
+            QVERIFY(::chmod(qPrintable(path), 0664) == 0);
+            QVERIFY(::chmod(qPrintable(temporaryFolders.path()), 0755) == 0);
+        }
+        const mode_t umaskBefore = ::umask(022);
         const QStringList prefixes{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")};
         Children children;
         QList<QProcess *> writers;
-        for (const QString &prefix : prefixes)
-            writers.append(&children.start({QStringLiteral("burst"), path, QStringLiteral("Airports"), prefix,
-                                            QStringLiteral("0"), QStringLiteral("100")}));
+        for (qsizetype i = 0; i < prefixes.size(); ++i) {
+            const QStringList burst{QStringLiteral("burst"),    path,
+                                    QStringLiteral("Airports"), prefixes.at(i),
+                                    QStringLiteral("0"),        QStringLiteral("100")};
+            if (!accounts) {
+                writers.append(&children.start(burst));
+                continue;
+            }
+            const uid_t account = firstAccount + static_cast<uid_t>(i);
+            const QString temporary = temporaryFolders.filePath(prefixes.at(i));
+            QVERIFY(QDir().mkdir(temporary));
+            QVERIFY(::chown(qPrintable(temporary), account, group) == 0);
+            QVERIFY(::chmod(qPrintable(temporary), 0700) == 0);
+            writers.append(&children.start(
+                QStringList{QStringLiteral("--reuid=%1").arg(account), QStringLiteral("--regid=%1").arg(group),
+                            QStringLiteral("--groups=%1").arg(group), QStringLiteral("--"), kHelper} +
+                    burst,
+                [&](QProcess &child) {
+                    child.setProgram(setpriv);
+                    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                    environment.insert(QStringLiteral("TMPDIR"), temporary);
+                    child.setProcessEnvironment(environment);
+                }));
+        }
+        ::umask(umaskBefore);
         for (QProcess *writer : writers) {
             QVERIFY2(writer->waitForFinished(120000), "a writer did not end in time");
             QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
@@ -455,13 +670,20 @@ private slots:
             }
         }
         QCOMPARE(rest, kHandWritten);
-        QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{QStringLiteral("CityCodes.ini")});
+        QStringList beside{QStringLiteral("CityCodes.ini")};
+        if (lockFileBeside)
+            beside.append(QStringLiteral("CityCodes.ini.lck"));
+        QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden), beside);
+        if (accounts && lockFileBeside) {
+            // Whoever made them, the lock file and the table stay open to the group.
+            QVERIFY(QFileInfo(path + QStringLiteral(".lck")).permissions() & QFile::WriteGroup);
+            QVERIFY(QFileInfo(path).permissions() & QFile::WriteGroup);
+        }
     }
 
     // A writer killed at random moments of a burst of writes, many times: each time the file is the one before a
     // write or the one after it, never cut short or mixed; a temporary file the killed writer left is never read
-    // as the table, and the lock it left does not stop the next writer.
+    // as the table, and the lock it held does not stop the next writer (its burst goes on from here).
     void killedWriterLeavesOldOrNewFile() {
         QByteArray head = "; A table large enough that a kill often lands inside a write.\n[Airports]\n";
         for (int n = 0; n < 3000; ++n)
@@ -473,7 +695,6 @@ private slots:
         int written = 0;
         int kills = 0;
         int strayFiles = 0;
-        int locksLeft = 0;
         const QDeadlineTimer budget(4000);
         while (kills < 10 || (!budget.hasExpired() && kills < 200)) {
             Children children;
@@ -493,16 +714,12 @@ private slots:
             // The entry the writer may have been writing when it was killed is not in the table, whatever a
             // temporary file beside it holds.
             QCOMPARE(read(QStringLiteral("Airports"), numbered(QStringLiteral("K"), written)), QString());
-            // A lock the killed writer held is taken over by the next one (its burst goes on from here).
-            if (QFile::exists(path + QStringLiteral(".lock")))
-                ++locksLeft;
             QStringList strays =
                 QDir(folder->path()).entryList({QStringLiteral("CityCodes.ini.*")}, QDir::Files | QDir::Hidden);
-            strays.removeIf([](const QString &name) { return name.endsWith(QStringLiteral("lock")); });
+            strays.removeOne(QStringLiteral("CityCodes.ini.lck"));
             strayFiles = static_cast<int>(strays.size());
         }
-        qInfo("%d kills, %d entries written, %d locks and %d temporary files left by killed writers", kills, written,
-              locksLeft, strayFiles);
+        qInfo("%d kills, %d entries written, %d temporary files left by killed writers", kills, written, strayFiles);
 
         // After all that, a write still lands on the table and nothing else.
         QVERIFY(IniFile(*services).WriteValue(path, QStringLiteral("Airports"), numbered(QStringLiteral("K"), written),
