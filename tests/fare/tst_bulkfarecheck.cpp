@@ -197,10 +197,6 @@ private slots:
                            {"fareCalc", "OSL SK X/CPH SK LON450.00NUC450.00END"}}
             << true << QString();
 
-        // A scenario line in a form no host prints: a one-letter mark the reader does not know before an amount.
-        const QHash<QString, QString> notFullScenarios = {
-            {"one-fare line 1", "an amount it cannot place"},
-        };
         for (const QString &name : Scenario::bundledNames()) {
             QString error;
             const std::optional<Scenario> scenario = Scenario::load(name, &error);
@@ -222,7 +218,7 @@ private slots:
                     {"fare", line.fare}, {"equiv", line.equivalent}, {"taxes", line.taxes.join(QLatin1Char('/'))},
                     {"fareCalc", calc},  {"segments", segments},     {"today", todayOf(QString(), segments)}};
                 const QString row = QStringLiteral("%1 line %2").arg(name).arg(i + 1);
-                QTest::addRow("scenario %s", qPrintable(row)) << fare << true << notFullScenarios.value(row);
+                QTest::addRow("scenario %s", qPrintable(row)) << fare << true << QString();
             }
         }
     }
