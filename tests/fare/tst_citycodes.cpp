@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -176,6 +178,11 @@ private slots:
     }
     void tableThatCannotBeWrittenGrowsTheUserTable() {
         QFETCH(QString, setup);
+#ifdef Q_OS_WIN
+        if (setup == QStringLiteral("unreadable table") || setup.endsWith(QStringLiteral("read-only folder")))
+            QSKIP("Windows has no read permission to take away and no read-only folders (Qt sets the read-only "
+                  "attribute of files only)");
+#endif
         if (setup == QStringLiteral("folder")) {
             QVERIFY(QDir(fx->folder.path()).mkdir(QStringLiteral("CityCodes.ini")));
         } else if (!setup.startsWith(QStringLiteral("no table"))) {
@@ -184,8 +191,10 @@ private slots:
                                                 ? QFile::Permissions(QFile::WriteOwner)
                                                 : QFile::Permissions(QFile::ReadOwner | QFile::ReadOther);
             QVERIFY(QFile::setPermissions(path(), mode));
+#ifndef Q_OS_WIN
             if (setup == QStringLiteral("unreadable table") && geteuid() == 0)
                 QSKIP("running as root, who reads any file; tst_inifile meets this case in an unprivileged process");
+#endif
         }
         if (setup.endsWith(QStringLiteral("read-only folder")))
             QVERIFY(QFile::setPermissions(fx->folder.path(), QFile::ReadOwner | QFile::ExeOwner));

@@ -8,7 +8,8 @@
 //   inifile_helper [--as-nobody] write PATH SECTION KEY VALUE    exits 0 when stored, 1 when not
 //   inifile_helper [--as-nobody] read PATH SECTION KEY           prints the value; exits 3 when the file cannot be read
 //
-// --as-nobody: a process started as root first becomes the unprivileged user "nobody" (exit 4 when it cannot).
+// --as-nobody: a process started as root first becomes the unprivileged user "nobody" (exit 4 when it cannot, as
+// always on Windows, which has no such user).
 
 #include "hostlib/IniFile.h"
 #include "hostlib/MessagePresenter.h"
@@ -18,9 +19,11 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
+#ifndef Q_OS_WIN
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -31,10 +34,14 @@ public:
 };
 
 bool becomeNobody() {
+#ifdef Q_OS_WIN
+    return false;
+#else
     if (geteuid() != 0)
         return true;
     const passwd *nobody = getpwnam("nobody");
     return nobody && setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
+#endif
 }
 
 int usage() {
