@@ -102,7 +102,7 @@ build_qt() {
         -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
         -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF \
         -DFEATURE_zstd=OFF -DFEATURE_pkg_config=OFF -DFEATURE_glib=OFF -DFEATURE_icu=OFF -DFEATURE_openssl=OFF \
-        -DFEATURE_jpeg=OFF -DFEATURE_direct2d=OFF
+        -DFEATURE_jpeg=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite=OFF -DFEATURE_directwrite3=OFF
     # TARIFIX_QT_CONFIGURE_ONLY=1: stop after the configuration summary (to check the features before the build).
     if [[ -n ${TARIFIX_QT_CONFIGURE_ONLY:-} ]]; then exit 0; fi
     cmake --build "$qt_build" -j"$jobs"
@@ -128,15 +128,18 @@ cmake --build "$build" -j"$jobs" >"$logs/build.log" || { tail -n 40 "$logs/build
 
 # --- Wine -----------------------------------------------------------------------------------------------------------
 # A prefix of its own in the cache (made once), no Wine debug output, the offscreen platform.
-export WINEDEBUG=-all WINEARCH=win64 QT_QPA_PLATFORM=offscreen
+export WINEDEBUG=-all WINEARCH=win64 QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR='C:\Windows\Fonts'
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no offer to install .NET or Gecko into a new prefix
+# Wine's prefix has an empty Windows fonts folder (a Windows machine has a full one), and Qt's offscreen platform on
+# Windows reads the fonts of one folder (QT_QPA_FONTDIR): DejaVu goes into the prefix's fonts folder.
 new_prefix() {
     rm -rf "$1"
     WINEPREFIX=$1 wineboot -i >/dev/null 2>&1
     WINEPREFIX=$1 wineserver -w
+    cp /usr/share/fonts/truetype/dejavu/*.ttf "$1/drive_c/windows/Fonts/"
 }
 export WINEPREFIX=$cache/wine-tests
-[[ -f $WINEPREFIX/system.reg ]] || { step "Making the Wine prefix $WINEPREFIX"; new_prefix "$WINEPREFIX"; }
+[[ -f $WINEPREFIX/drive_c/windows/Fonts/DejaVuSans.ttf ]] || { step "Making the Wine prefix $WINEPREFIX"; new_prefix "$WINEPREFIX"; }
 
 step "Testing under Wine (tests labelled linux-only are left out: docs/windows.md says why)"
 ctest --test-dir "$build" -LE linux-only --output-on-failure --timeout 600 -j"$jobs" 2>&1 | tee "$logs/ctest.log" |

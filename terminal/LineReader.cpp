@@ -4,7 +4,8 @@
 #include <QString>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <mutex>
 #include <thread>
 

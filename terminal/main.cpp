@@ -10,6 +10,8 @@
 #include <cstdio>
 
 #ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -29,6 +31,9 @@ int main(int argc, char *argv[]) {
                 SetConsoleOutputCP(before);
         }
     } consoleCodePage;
+    // The host's displays go out byte for byte, line breaks included, as on every other system: no CR is added
+    // before each LF (a console starts a new line at a bare LF).
+    _setmode(_fileno(stdout), _O_BINARY);
 #endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarifix-terminal"));

@@ -4,10 +4,10 @@
 #include "terminal/LineReader.h"
 
 #include <QSemaphore>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 
 namespace {
