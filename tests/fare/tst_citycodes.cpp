@@ -250,6 +250,9 @@ private slots:
     }
 
     void readOnlyFolderWithoutFile() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no read-only folders (Qt sets the read-only attribute of files only)");
+#endif
         QVERIFY(QFile::setPermissions(fx->folder.path(), QFile::ReadOwner | QFile::ExeOwner));
         fx->script->answers.insert(QStringLiteral("CTY LHR"), answer(QStringLiteral("LHR"), QStringLiteral("LON")));
         Common &common = fx->startWithHostObjects();

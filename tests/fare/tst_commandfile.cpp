@@ -59,7 +59,8 @@ private slots:
             writeFile(root.filePath(CommandFile::FileName(QStringLiteral("TTI"), kAt, n)), "taken");
         const CommandFile::Saved saved = CommandFile::Save(root.path(), QStringLiteral("TTI"), kCommands, kAt);
         QVERIFY(!saved.ok());
-        QCOMPARE(saved.error, QStringLiteral("every file name for them in %1 is taken").arg(root.path()));
+        QCOMPARE(saved.error,
+                 QStringLiteral("every file name for them in %1 is taken").arg(QDir::toNativeSeparators(root.path())));
         QCOMPARE(QDir(root.path()).entryList(QDir::Files).size(), CommandFile::MaxNameTries);
     }
 
@@ -78,7 +79,7 @@ private slots:
         const QString path = folder.isEmpty() ? QString() : root.filePath(folder);
         const CommandFile::Saved saved = CommandFile::Save(path, QStringLiteral("TTI"), kCommands, kAt);
         QVERIFY(!saved.ok());
-        QCOMPARE(saved.error, error.replace(QLatin1Char('@'), root.path()));
+        QCOMPARE(saved.error, QDir::toNativeSeparators(error.replace(QLatin1Char('@'), root.path())));
         QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"blocker"});
     }
 };

@@ -789,7 +789,8 @@ private slots:
         const QString path = QDir(fx->dataFolder).filePath(files.first());
         QString linkWords;
         const QStringList report = reportLines(common.objServices->ErrorText(), &linkWords);
-        QCOMPARE(report, reportAfterDeathAt(failAt).replaceInStrings(QStringLiteral("@FILE"), path));
+        QCOMPARE(report,
+                 reportAfterDeathAt(failAt).replaceInStrings(QStringLiteral("@FILE"), QDir::toNativeSeparators(path)));
         if (socket)
             QVERIFY2(linkWords.startsWith(QLatin1String("The terminal closed the link (")), qPrintable(linkWords));
         else
