@@ -128,7 +128,7 @@ cmake --build "$build" -j"$jobs" >"$logs/build.log" || { tail -n 40 "$logs/build
 
 # --- Wine -----------------------------------------------------------------------------------------------------------
 # A prefix of its own in the cache (made once), no Wine debug output, the offscreen platform.
-export WINEDEBUG=-all WINEARCH=win64 QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR='C:\Windows\Fonts'
+export WINEDEBUG=-all WINEARCH=win64 QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR='C:\Windows\Fonts' QT_FORCE_STDERR_LOGGING=1
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no offer to install .NET or Gecko into a new prefix
 # Wine's prefix has an empty Windows fonts folder (a Windows machine has a full one), and Qt's offscreen platform on
 # Windows reads the fonts of one folder (QT_QPA_FONTDIR): DejaVu goes into the prefix's fonts folder.
@@ -137,9 +137,17 @@ new_prefix() {
     WINEPREFIX=$1 wineboot -i >/dev/null 2>&1
     WINEPREFIX=$1 wineserver -w
     cp /usr/share/fonts/truetype/dejavu/*.ttf "$1/drive_c/windows/Fonts/"
+    # Wine does not hand variables named QT_... from the Linux environment to Windows programs (measured: Wine 8),
+    # so QT_QPA_PLATFORM never reached them and Qt took the Windows platform, which has no desktop here and ends
+    # the program at once. The prefix's own environment (the registry) holds them instead.
+    local name
+    for name in QT_QPA_PLATFORM QT_QPA_FONTDIR QT_FORCE_STDERR_LOGGING; do
+        WINEPREFIX=$1 wine reg add 'HKCU\Environment' /v "$name" /d "${!name}" /f >/dev/null 2>&1
+    done
+    WINEPREFIX=$1 wineserver -w
 }
 export WINEPREFIX=$cache/wine-tests
-[[ -f $WINEPREFIX/drive_c/windows/Fonts/DejaVuSans.ttf ]] || { step "Making the Wine prefix $WINEPREFIX"; new_prefix "$WINEPREFIX"; }
+grep -q QT_QPA_PLATFORM "$WINEPREFIX/user.reg" 2>/dev/null || { step "Making the Wine prefix $WINEPREFIX"; new_prefix "$WINEPREFIX"; }
 
 step "Testing under Wine (tests labelled linux-only are left out: docs/windows.md says why)"
 ctest --test-dir "$build" -LE linux-only --output-on-failure --timeout 600 -j"$jobs" 2>&1 | tee "$logs/ctest.log" |
