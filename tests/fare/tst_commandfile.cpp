@@ -10,6 +10,12 @@
 #include <QTest>
 
 namespace {
+// The file is for the agent to read and type from: it has the system's own line ends.
+#ifdef Q_OS_WIN
+const QByteArray kEol = "\r\n";
+#else
+const QByteArray kEol = "\n";
+#endif
 const QDateTime kAt(QDate(2026, 3, 9), QTime(8, 5, 7));
 const QStringList kCommands = {QStringLiteral(R"(TTIC/TS"1"/FC"OSL SK CPH100.00NUC100.00END")"),
                                QStringLiteral(R"(TTIS/TS"1"/LN"1,"/FB"Y,"/BG"20K,"/NB","/NA",")")};
@@ -35,7 +41,7 @@ private slots:
         const CommandFile::Saved saved = CommandFile::Save(folder, QStringLiteral("TTI"), kCommands, kAt);
         QVERIFY2(saved.ok(), qPrintable(saved.error));
         QCOMPARE(saved.path, folder + QStringLiteral("/unsent-TTI-20260309-080507.txt"));
-        QCOMPARE(contentOf(saved.path), kCommands.join(QLatin1Char('\n')).toUtf8() + '\n');
+        QCOMPARE(contentOf(saved.path), kCommands.join(QString::fromLatin1(kEol)).toUtf8() + kEol);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"unsent-TTI-20260309-080507.txt"});
     }
 
@@ -49,8 +55,8 @@ private slots:
         QCOMPARE(QFileInfo(third.path).fileName(), QStringLiteral("unsent-TTI-20260309-080507-3.txt"));
         QCOMPARE(contentOf(root.filePath(CommandFile::FileName(QStringLiteral("TTI"), kAt))),
                  QByteArray("the agent's own notes\n"));
-        QCOMPARE(contentOf(second.path), kCommands.join(QLatin1Char('\n')).toUtf8() + '\n');
-        QCOMPARE(contentOf(third.path), QByteArray("TTIC\n"));
+        QCOMPARE(contentOf(second.path), kCommands.join(QString::fromLatin1(kEol)).toUtf8() + kEol);
+        QCOMPARE(contentOf(third.path), "TTIC" + kEol);
     }
 
     void everyNameTaken() {
