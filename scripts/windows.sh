@@ -150,9 +150,11 @@ export WINEPREFIX=$cache/wine-tests
 grep -q QT_QPA_PLATFORM "$WINEPREFIX/user.reg" 2>/dev/null || { step "Making the Wine prefix $WINEPREFIX"; new_prefix "$WINEPREFIX"; }
 
 step "Testing under Wine (tests labelled linux-only are left out: docs/windows.md says why)"
+set +e
 ctest --test-dir "$build" -LE linux-only --output-on-failure --timeout 600 -j"$jobs" 2>&1 | tee "$logs/ctest.log" |
     grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|tests failed|Total Test time'
 tests_failed=${PIPESTATUS[0]}
+set -e
 
 # --- The training terminal starts the tool over named pipes ---------------------------------------------------------
 # The terminal reads its lines from a pipe kept open here: it starts the tool on the sample booking, the tool reads
