@@ -29,7 +29,7 @@ step() { printf '\n== %s (%ds)\n' "$*" $((SECONDS - start_time)); }
 # --- What the build needs ---------------------------------------------------------------------------------------
 step "Checking the packages"
 packages=(g++-mingw-w64-x86-64-posix wine wine64 nsis zip dpkg-dev cmake ninja-build ccache qt6-base-dev
-    qt6-base-dev-tools perl fonts-dejavu-core)
+    qt6-base-dev-tools perl fonts-dejavu-core fonts-liberation)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -131,12 +131,13 @@ cmake --build "$build" -j"$jobs" >"$logs/build.log" || { tail -n 40 "$logs/build
 export WINEDEBUG=-all WINEARCH=win64 QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR='C:\Windows\Fonts' QT_FORCE_STDERR_LOGGING=1
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no offer to install .NET or Gecko into a new prefix
 # Wine's prefix has an empty Windows fonts folder (a Windows machine has a full one), and Qt's offscreen platform on
-# Windows reads the fonts of one folder (QT_QPA_FONTDIR): DejaVu goes into the prefix's fonts folder.
+# Windows reads the fonts of one folder (QT_QPA_FONTDIR): the Liberation fonts (the metrics of Arial and Courier New,
+# which the forms ask for) and DejaVu go into the prefix's fonts folder.
 new_prefix() {
     rm -rf "$1"
     WINEPREFIX=$1 wineboot -i >/dev/null 2>&1
     WINEPREFIX=$1 wineserver -w
-    cp /usr/share/fonts/truetype/dejavu/*.ttf "$1/drive_c/windows/Fonts/"
+    cp /usr/share/fonts/truetype/dejavu/*.ttf /usr/share/fonts/truetype/liberation/*.ttf "$1/drive_c/windows/Fonts/"
     # Wine does not hand variables named QT_... from the Linux environment to Windows programs (measured: Wine 8),
     # so QT_QPA_PLATFORM never reached them and Qt took the Windows platform, which has no desktop here and ends
     # the program at once. The prefix's own environment (the registry) holds them instead.
@@ -147,7 +148,7 @@ new_prefix() {
     WINEPREFIX=$1 wineserver -w
 }
 export WINEPREFIX=$cache/wine-tests
-grep -q QT_QPA_PLATFORM "$WINEPREFIX/user.reg" 2>/dev/null || { step "Making the Wine prefix $WINEPREFIX"; new_prefix "$WINEPREFIX"; }
+{ grep -q QT_QPA_PLATFORM "$WINEPREFIX/user.reg" && [[ -f $WINEPREFIX/drive_c/windows/Fonts/LiberationMono-Regular.ttf ]]; } 2>/dev/null || { step "Making the Wine prefix $WINEPREFIX"; new_prefix "$WINEPREFIX"; }
 
 step "Testing under Wine (tests labelled linux-only are left out: docs/windows.md says why)"
 set +e
