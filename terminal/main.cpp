@@ -8,13 +8,33 @@
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <unistd.h>
+
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
 
 #ifndef TARIFIX_BUILD_TREE_TOOL
 #define TARIFIX_BUILD_TREE_TOOL ""
 #endif
 
 int main(int argc, char *argv[]) {
+#ifdef Q_OS_WIN
+    // The terminal writes UTF-8; a Windows console shows it as such only while its output code page is UTF-8. The
+    // console's own code page is given back at the end, for the programs run in it afterwards.
+    struct ConsoleCodePage {
+        const UINT before = GetConsoleOutputCP();
+        ConsoleCodePage() { SetConsoleOutputCP(CP_UTF8); }
+        ~ConsoleCodePage() {
+            if (before != 0)
+                SetConsoleOutputCP(before);
+        }
+    } consoleCodePage;
+    // The host's displays go out byte for byte, line breaks included, as on every other system: no CR is added
+    // before each LF (a console starts a new line at a bare LF).
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarifix-terminal"));
 
@@ -51,7 +71,7 @@ int main(int argc, char *argv[]) {
                                            QString::fromUtf8(TARIFIX_BUILD_TREE_TOOL))
                            .path;
     options.hasDisplay = ToolLocator::hasDisplay(QProcessEnvironment::systemEnvironment(), &options.noDisplayHint);
-    options.echoInput = !isatty(STDIN_FILENO);
+    options.echoInput = !LineReader::standardInputIsTerminal();
 
     const auto write = [](const QString &text) {
         const QByteArray bytes = text.toUtf8();
@@ -59,7 +79,7 @@ int main(int argc, char *argv[]) {
         std::fflush(stdout);
     };
     TrainingTerminal terminal(std::make_shared<SimulatedHost>(std::move(*scenario)), options, write);
-    LineReader input(STDIN_FILENO);
+    LineReader input(LineReader::standardInput());
     QObject::connect(&input, &LineReader::lineRead, &terminal, &TrainingTerminal::handleLine);
     QObject::connect(&input, &LineReader::lineTooLong, &terminal, &TrainingTerminal::handleTooLong);
     QObject::connect(&input, &LineReader::endOfInput, &terminal, &TrainingTerminal::endOfInput);

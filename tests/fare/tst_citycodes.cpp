@@ -14,7 +14,9 @@
 #include <QFileInfo>
 #include <QTest>
 #include <optional>
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -182,6 +184,11 @@ private slots:
     }
     void tableThatCannotBeWrittenGrowsTheUserTable() {
         QFETCH(QString, setup);
+#ifdef Q_OS_WIN
+        if (setup == QStringLiteral("unreadable table") || setup.endsWith(QStringLiteral("read-only folder")))
+            QSKIP("Windows has no read permission to take away and no read-only folders (Qt sets the read-only "
+                  "attribute of files only)");
+#endif
         std::optional<SmallFileSystem> fs;
         QFile lockFile(path() + QStringLiteral(".lck"));
         FileLock otherWriter(lockFile);
@@ -203,8 +210,10 @@ private slots:
                                                 ? QFile::Permissions(QFile::WriteOwner)
                                                 : QFile::Permissions(QFile::ReadOwner | QFile::ReadOther);
             QVERIFY(QFile::setPermissions(path(), mode));
+#ifndef Q_OS_WIN
             if (setup == QStringLiteral("unreadable table") && geteuid() == 0)
                 QSKIP("running as root, who reads any file; tst_inifile meets this case in an unprivileged process");
+#endif
         }
         if (setup.endsWith(QStringLiteral("read-only folder")))
             QVERIFY(QFile::setPermissions(fx->folder.path(), QFile::ReadOwner | QFile::ExeOwner));
@@ -260,6 +269,9 @@ private slots:
     }
 
     void readOnlyFolderWithoutFile() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no read-only folders (Qt sets the read-only attribute of files only)");
+#endif
         QVERIFY(QFile::setPermissions(fx->folder.path(), QFile::ReadOwner | QFile::ExeOwner));
         fx->script->answers.insert(QStringLiteral("CTY LHR"), answer(QStringLiteral("LHR"), QStringLiteral("LON")));
         Common &common = fx->startWithHostObjects();

@@ -14,6 +14,12 @@
 #include <optional>
 
 namespace {
+// The file is for the agent to read and type from: it has the system's own line ends.
+#ifdef Q_OS_WIN
+const QByteArray kEol = "\r\n";
+#else
+const QByteArray kEol = "\n";
+#endif
 const QDateTime kAt(QDate(2026, 3, 9), QTime(8, 5, 7));
 const QStringList kCommands = {QStringLiteral(R"(TTIC/TS"1"/FC"OSL SK CPH100.00NUC100.00END")"),
                                QStringLiteral(R"(TTIS/TS"1"/LN"1,"/FB"Y,"/BG"20K,"/NB","/NA",")")};
@@ -54,7 +60,7 @@ private slots:
         const CommandFile::Saved saved = CommandFile::Save(folder, QStringLiteral("TTI"), kCommands, kAt);
         QVERIFY2(saved.ok(), qPrintable(saved.error));
         QCOMPARE(saved.path, folder + QStringLiteral("/unsent-TTI-20260309-080507.txt"));
-        QCOMPARE(contentOf(saved.path), kCommands.join(QLatin1Char('\n')).toUtf8() + '\n');
+        QCOMPARE(contentOf(saved.path), kCommands.join(QString::fromLatin1(kEol)).toUtf8() + kEol);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"unsent-TTI-20260309-080507.txt"});
     }
 
@@ -68,8 +74,8 @@ private slots:
         QCOMPARE(QFileInfo(third.path).fileName(), QStringLiteral("unsent-TTI-20260309-080507-3.txt"));
         QCOMPARE(contentOf(root.filePath(CommandFile::FileName(QStringLiteral("TTI"), kAt))),
                  QByteArray("the agent's own notes\n"));
-        QCOMPARE(contentOf(second.path), kCommands.join(QLatin1Char('\n')).toUtf8() + '\n');
-        QCOMPARE(contentOf(third.path), QByteArray("TTIC\n"));
+        QCOMPARE(contentOf(second.path), kCommands.join(QString::fromLatin1(kEol)).toUtf8() + kEol);
+        QCOMPARE(contentOf(third.path), "TTIC" + kEol);
     }
 
     void everyNameTaken() {
@@ -78,7 +84,8 @@ private slots:
             writeFile(root.filePath(CommandFile::FileName(QStringLiteral("TTI"), kAt, n)), "taken");
         const CommandFile::Saved saved = CommandFile::Save(root.path(), QStringLiteral("TTI"), kCommands, kAt);
         QVERIFY(!saved.ok());
-        QCOMPARE(saved.error, QStringLiteral("every file name for them in %1 is taken").arg(root.path()));
+        QCOMPARE(saved.error,
+                 QStringLiteral("every file name for them in %1 is taken").arg(QDir::toNativeSeparators(root.path())));
         QCOMPARE(QDir(root.path()).entryList(QDir::Files).size(), CommandFile::MaxNameTries);
     }
 
@@ -97,7 +104,7 @@ private slots:
         const QString path = folder.isEmpty() ? QString() : root.filePath(folder);
         const CommandFile::Saved saved = CommandFile::Save(path, QStringLiteral("TTI"), kCommands, kAt);
         QVERIFY(!saved.ok());
-        QCOMPARE(saved.error, error.replace(QLatin1Char('@'), root.path()));
+        QCOMPARE(saved.error, QDir::toNativeSeparators(error.replace(QLatin1Char('@'), root.path())));
         QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"blocker"});
     }
 

@@ -222,7 +222,11 @@ class TestTTIUpdate : public QObject {
         QFile file(QDir(fx->dataFolder).filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             return {QStringLiteral("cannot read ") + name};
-        const QString content = QString::fromUtf8(file.readAll());
+        // The file has the system's own line ends (CR LF on Windows); read as text, every one is a line feed.
+        QString content = QString::fromUtf8(file.readAll());
+#ifdef Q_OS_WIN
+        content.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
         if (!content.endsWith(QLatin1Char('\n')))
             return {QStringLiteral("no line end at the end: ") + content};
         return content.chopped(1).split(QLatin1Char('\n'));
@@ -354,7 +358,9 @@ class TestTTIUpdate : public QObject {
         return *fare;
     }
 
-    QStringList commandsSent() const { return host ? host->receivedCommands() : fx->script->commands; }
+    QStringList commandsSent() const {
+        return host ? host->receivedCommands() : fx->script->commands;
+    }
 
 private slots:
     void init() {
@@ -800,7 +806,8 @@ private slots:
         const QString path = QDir(fx->dataFolder).filePath(files.first());
         QString linkWords;
         const QStringList report = reportLines(common.objServices->ErrorText(), &linkWords);
-        QCOMPARE(report, reportAfterDeathAt(failAt).replaceInStrings(QStringLiteral("@FILE"), path));
+        QCOMPARE(report,
+                 reportAfterDeathAt(failAt).replaceInStrings(QStringLiteral("@FILE"), QDir::toNativeSeparators(path)));
         if (socket)
             QVERIFY2(linkWords.startsWith(QLatin1String("The terminal closed the link (")), qPrintable(linkWords));
         else
@@ -828,8 +835,9 @@ private slots:
         QCOMPARE(linkWords, QStringLiteral("The terminal did not answer within 1.5 seconds."));
         const QStringList files = savedFiles();
         QCOMPARE(files.size(), 1);
-        QCOMPARE(report, reportAfterDeathAt(2).replaceInStrings(QStringLiteral("@FILE"),
-                                                                QDir(fx->dataFolder).filePath(files.first())));
+        QCOMPARE(report,
+                 reportAfterDeathAt(2).replaceInStrings(
+                     QStringLiteral("@FILE"), QDir::toNativeSeparators(QDir(fx->dataFolder).filePath(files.first()))));
         const QStringList saved = savedCommands(files.first());
         QCOMPARE(saved, savedAfterDeathAt(2));
 
@@ -1046,11 +1054,11 @@ private slots:
         const QStringList files = savedFiles();
         QCOMPARE(files.size(), 1);
         QString linkWords;
-        QCOMPARE(
-            reportLines(common.objServices->ErrorText(), &linkWords),
-            (QStringList{kNotWritten, "Command 1 (TTIF, fare): " + kNoAnswerHarmless,
-                         "Command 2 (TTIC, fare calculation): not sent.", "Command 3 (TTIS, segment data): not sent.",
-                         kSavedIn, QDir(fx->dataFolder).filePath(files.first()), kFillLines}));
+        QCOMPARE(reportLines(common.objServices->ErrorText(), &linkWords),
+                 (QStringList{kNotWritten, "Command 1 (TTIF, fare): " + kNoAnswerHarmless,
+                              "Command 2 (TTIC, fare calculation): not sent.",
+                              "Command 3 (TTIS, segment data): not sent.", kSavedIn,
+                              QDir::toNativeSeparators(QDir(fx->dataFolder).filePath(files.first())), kFillLines}));
         const QString updating = QStringLiteral(R"(TTIF/TS"1"/EQ""/PA""/SA"1-2"/FI"F"/FA"NOK4500"/TX"200NO","150XT")");
         QCOMPARE(savedCommands(files.first()), (QStringList{updating, kCommand2, kCommand3OpenLines}));
         typeAtTheHost(savedCommands(files.first()));
@@ -1071,7 +1079,8 @@ private slots:
                  (QStringList{kNotWritten, "Command 1 (TTIF, fare): accepted; stored fare 1 created.",
                               "Command 2 (TTIC, fare calculation): " + kNoAnswerHarmless,
                               "Command 3 (TTIS, segment data): not sent.",
-                              "The commands not carried out could not be saved (the folder " + fx->dataFolder +
+                              "The commands not carried out could not be saved (the folder " +
+                                  QDir::toNativeSeparators(fx->dataFolder) +
                                   " cannot be created). Type them at the terminal in this order:",
                               kCommand2, kCommand3OpenLines, kFillLines}));
         QVERIFY(QFileInfo(blocker.fileName()).isFile());

@@ -591,8 +591,8 @@ private slots:
         const QDir data(run->fixture->dataFolder);
         const QStringList files = data.entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
-        QVERIFY(message.text.contains(QStringLiteral("in the file:\r\n") + data.filePath(files.first()) +
-                                      QStringLiteral("\r\n")));
+        QVERIFY(message.text.contains(QStringLiteral("in the file:\r\n") +
+                                      QDir::toNativeSeparators(data.filePath(files.first())) + QStringLiteral("\r\n")));
         QFile saved(data.filePath(files.first()));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const QList<QByteArray> commands = saved.readAll().split('\n');

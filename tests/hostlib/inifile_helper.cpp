@@ -12,7 +12,8 @@
 //       prints "holding", keeps it for MS milliseconds; exits 0 when PATH did not change meanwhile, 6 when it did,
 //       7 when the lock could not be had
 //
-// --as-nobody: a process started as root first becomes the unprivileged user "nobody" (exit 4 when it cannot).
+// --as-nobody: a process started as root first becomes the unprivileged user "nobody" (exit 4 when it cannot, as
+// always on Windows, which has no such user).
 
 #include "hostlib/FileLock.h"
 #include "hostlib/IniFile.h"
@@ -26,9 +27,11 @@
 #include <QStringList>
 #include <QThread>
 #include <cstdio>
+#ifndef Q_OS_WIN
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -39,10 +42,14 @@ public:
 };
 
 bool becomeNobody() {
+#ifdef Q_OS_WIN
+    return false;
+#else
     if (geteuid() != 0)
         return true;
     const passwd *nobody = getpwnam("nobody");
     return nobody && setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
+#endif
 }
 
 QByteArray bytesOf(const QString &path) {

@@ -227,6 +227,9 @@ private slots:
     // A file without read permission, met by an unprivileged process (the tests may run as root, who reads
     // anything): nothing is read, and nothing is written over what could not be read.
     void fileWithoutReadPermission() {
+#ifdef Q_OS_WIN
+        QSKIP("needs an unprivileged user to switch to and POSIX permissions; Windows has neither");
+#endif
         write(QByteArray("[Airports]\nOSL=OSL\n"));
         QVERIFY(QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                           QFile::ReadOther | QFile::ExeOther));
@@ -376,6 +379,10 @@ private slots:
     }
     void writableFileInReadOnlyFolderIsUpdated() {
         QFETCH(bool, unprivileged);
+#ifdef Q_OS_WIN
+        if (unprivileged)
+            QSKIP("needs an unprivileged user to switch to and POSIX permissions; Windows has neither");
+#endif
         write(QByteArray("[Airports]\nOSL=OSL\n"));
         QVERIFY(
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
@@ -402,6 +409,9 @@ private slots:
     }
 
     void readOnlyFolderWithoutFile() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no read permission to take away and no read-only folders");
+#endif
         QVERIFY(QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::ExeOwner));
         QVERIFY(!IniFile(*services).WriteValue(path, QStringLiteral("Airports"), QStringLiteral("LHR"),
                                                QStringLiteral("LON")));

@@ -1,0 +1,226 @@
+#!/usr/bin/env bash
+# Makes the Windows build of Tarifix on a Debian machine and tests it under Wine. Run as root:
+#   bash scripts/windows.sh [SOURCE_DIR] [BUILD_DIR]      (defaults: this tree, SOURCE_DIR/build/win)
+#   bash scripts/windows.sh --qt-only                     (only fetch and cross-build Qt into the cache)
+# Steps: install what is missing (MinGW-w64, Wine, NSIS, the host Qt tools), fetch Debian's qt6-base source through
+# a private apt configuration, cross-build Qt once into the cache folder (TARIFIX_WINDOWS_CACHE, default
+# /var/cache/tarifix-windows; reused on the next run), cross-build the tool, the training terminal and the tests,
+# run the tests under Wine, run the training terminal with the tool over named pipes, make the NSIS installer and
+# the zip, install the installer silently into a fresh Wine prefix and start the installed tool.
+# Every step's output goes to BUILD_DIR/logs; docs/windows.md says what each step shows.
+set -euo pipefail
+
+qt_only=0
+if [[ ${1:-} == --qt-only ]]; then
+    qt_only=1
+    shift
+fi
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+src=$(cd "${1:-$here}" && pwd)
+build=${2:-$src/build/win}
+cache=${TARIFIX_WINDOWS_CACHE:-/var/cache/tarifix-windows}
+jobs=${TARIFIX_WINDOWS_JOBS:-$(nproc)}
+triple=x86_64-w64-mingw32
+toolchain=$src/cmake/mingw-w64-x86_64.cmake
+start_time=$SECONDS
+
+step() { printf '\n== %s (%ds)\n' "$*" $((SECONDS - start_time)); }
+
+# --- What the build needs ---------------------------------------------------------------------------------------
+step "Checking the packages"
+packages=(g++-mingw-w64-x86-64-posix wine wine64 nsis zip dpkg-dev cmake ninja-build ccache qt6-base-dev
+    qt6-base-dev-tools perl fonts-dejavu-core fonts-liberation)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The Windows Qt must be the version of the host Qt whose moc, rcc and uic the cross build runs.
+qt_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+qt_upstream=${qt_version%%+*}
+qt_upstream=${qt_upstream%%-*}
+qt_prefix=$cache/qt-$qt_upstream-$triple
+mkdir -p "$cache"
+
+# --- Debian's qt6-base source, through a private apt configuration ---------------------------------------------
+# The deb-src entries are made from the machine's own apt sources at run time, so no host name is written into
+# the repository, and the machine's apt configuration and package lists are left as they are.
+fetch_qt_source() {
+    local apt=$cache/apt
+    mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$apt/sources.list.d" "$cache/src"
+    : >"$apt/sources.list"
+    rm -f "$apt/sources.list.d/"*
+    local f
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [[ -e $f ]] || continue
+        sed -e 's/^Types:.*/Types: deb-src/' "$f" >"$apt/sources.list.d/$(basename "$f")"
+    done
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [[ -e $f ]] || continue
+        sed -n -e 's/^deb\s\+/deb-src /p' "$f" >>"$apt/sources.list"
+    done
+    local opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
+        -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache::Archives=$apt/archives")
+    apt-get "${opts[@]}" update -q
+    (cd "$cache/src" && apt-get "${opts[@]}" source -q --download-only "qt6-base=$qt_version")
+    local dsc
+    dsc=$(ls "$cache/src"/qt6-base_*.dsc | head -n 1)
+    rm -rf "$cache/src/qtbase"
+    dpkg-source -x "$dsc" "$cache/src/qtbase"
+}
+
+# --- Qt for Windows, once per machine ----------------------------------------------------------------------------
+# Core, Gui, Widgets, Network and Test; the Windows platform and style plugins and the offscreen platform plugin.
+# The tablet event feature is off because Debian's repacked source leaves out the tablet header the Windows
+# platform plugin includes; OpenGL stays on because the Windows platform plugin does not compile without it.
+build_qt() {
+    [[ -f $qt_prefix/.complete ]] && return 0
+    [[ -d $cache/src/qtbase ]] || fetch_qt_source
+    local qt_build=$cache/qt-build
+    mkdir -p "$qt_build"
+    cmake -S "$cache/src/qtbase" -B "$qt_build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
+        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+        -DQT_HOST_PATH=/usr \
+        -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake \
+        -DBUILD_SHARED_LIBS=ON \
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+        -DFEATURE_tabletevent=OFF \
+        -DFEATURE_opengl=ON -DINPUT_opengl=desktop \
+        -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
+        -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
+        -DFEATURE_freetype=ON \
+        -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_freetype=OFF \
+        -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
+        -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF \
+        -DFEATURE_zstd=OFF -DFEATURE_pkg_config=OFF -DFEATURE_glib=OFF -DFEATURE_icu=OFF -DFEATURE_openssl=OFF \
+        -DFEATURE_jpeg=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite=OFF -DFEATURE_directwrite3=OFF
+    # TARIFIX_QT_CONFIGURE_ONLY=1: stop after the configuration summary (to check the features before the build).
+    if [[ -n ${TARIFIX_QT_CONFIGURE_ONLY:-} ]]; then exit 0; fi
+    cmake --build "$qt_build" -j"$jobs"
+    cmake --install "$qt_build"
+    touch "$qt_prefix/.complete"
+}
+
+step "Qt $qt_upstream for Windows in $qt_prefix"
+build_qt
+((qt_only)) && exit 0
+
+# --- The tool, the training terminal and every test ----------------------------------------------------------------
+logs=$build/logs
+mkdir -p "$logs"
+step "Cross-building Tarifix in $build"
+cmake -S "$src" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DTARIFIX_WINDOWS_QT="$qt_prefix" -DCMAKE_PREFIX_PATH="$qt_prefix" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >"$logs/configure.log"
+grep -E 'label linux-only|Benchmarks left out' "$logs/configure.log" || true
+cmake --build "$build" -j"$jobs" >"$logs/build.log" || { tail -n 40 "$logs/build.log"; exit 1; }
+
+# --- Wine -----------------------------------------------------------------------------------------------------------
+# A prefix of its own in the cache (made once), no Wine debug output, the offscreen platform.
+export WINEDEBUG=-all WINEARCH=win64 QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR='C:\Windows\Fonts' QT_FORCE_STDERR_LOGGING=1
+export WINEDLLOVERRIDES="mscoree,mshtml=" # no offer to install .NET or Gecko into a new prefix
+# Wine's prefix has an empty Windows fonts folder (a Windows machine has a full one), and Qt's offscreen platform on
+# Windows reads the fonts of one folder (QT_QPA_FONTDIR): the Liberation fonts (the metrics of Arial and Courier New,
+# which the forms ask for) and DejaVu go into the prefix's fonts folder.
+new_prefix() {
+    rm -rf "$1"
+    WINEPREFIX=$1 wineboot -i >/dev/null 2>&1
+    WINEPREFIX=$1 wineserver -w
+    cp /usr/share/fonts/truetype/dejavu/*.ttf /usr/share/fonts/truetype/liberation/*.ttf "$1/drive_c/windows/Fonts/"
+    # Wine does not hand variables named QT_... from the Linux environment to Windows programs (measured: Wine 8),
+    # so QT_QPA_PLATFORM never reached them and Qt took the Windows platform, which has no desktop here and ends
+    # the program at once. The prefix's own environment (the registry) holds them instead.
+    local name
+    for name in QT_QPA_PLATFORM QT_QPA_FONTDIR QT_FORCE_STDERR_LOGGING; do
+        WINEPREFIX=$1 wine reg add 'HKCU\Environment' /v "$name" /d "${!name}" /f >/dev/null 2>&1
+    done
+    WINEPREFIX=$1 wineserver -w
+}
+export WINEPREFIX=$cache/wine-tests
+{ grep -q QT_QPA_PLATFORM "$WINEPREFIX/user.reg" && [[ -f $WINEPREFIX/drive_c/windows/Fonts/LiberationMono-Regular.ttf ]]; } 2>/dev/null || { step "Making the Wine prefix $WINEPREFIX"; new_prefix "$WINEPREFIX"; }
+
+step "Testing under Wine (tests labelled linux-only are left out: docs/windows.md says why)"
+set +e
+ctest --test-dir "$build" -LE linux-only --output-on-failure --timeout 600 -j"$jobs" 2>&1 | tee "$logs/ctest.log" |
+    grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|tests failed|Total Test time'
+tests_failed=${PIPESTATUS[0]}
+set -e
+
+# --- The training terminal starts the tool over named pipes ---------------------------------------------------------
+# The terminal reads its lines from a pipe kept open here: it starts the tool on the sample booking, the tool reads
+# the last command, prices and reads the booking through the terminal; then the tool is ended (nobody can press OK
+# on the offscreen platform), a fare is stored by hand and the stored fare is shown.
+link_run() { # TERMINAL LOG
+    local terminal=$1 log=$2 fifo
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    wine "$terminal" sample <"$fifo" >"$log" 2>&1 &
+    local pid=$!
+    exec {feed}>"$fifo"
+    rm -f "$fifo"
+    local ok=0
+    say() { printf '%s\r\n' "$1" >&"$feed"; }
+    wait_for() { # TEXT SECONDS
+        local deadline=$((SECONDS + $2))
+        until grep -qF -- "$1" "$log"; do
+            ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null || return 1
+            sleep 1
+        done
+    }
+    say '!tarifix'
+    if wait_for '[tarifix] reads the booking' 120; then
+        say '!stop'
+        wait_for 'Tarifix was ended from the terminal.' 30 || wait_for 'Tarifix ended' 5 || true
+        say 'TTIF/EQ""/PA"1-2"/SA"3-5"/FI"F"/FA"NOK4500"/TX"284YQ","173GB","81UB","92NO"'
+        say 'TQT1'
+        say '!quit'
+        wait_for 'TST 1' 30 && ok=1
+    fi
+    exec {feed}>&-
+    local waited=0
+    while kill -0 "$pid" 2>/dev/null && ((waited < 30)); do
+        sleep 1
+        waited=$((waited + 1))
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    cat "$log"
+    ((ok))
+}
+
+step "The Windows training terminal starts the Windows tool (named pipes, offscreen)"
+link_ok=1
+link_run "$build/bin/tarifix-terminal.exe" "$logs/link-run.log" || link_ok=0
+
+# --- The installer and the zip ------------------------------------------------------------------------------------
+step "Making the installer and the zip"
+(cd "$build" && cpack -C Release >"$logs/cpack.log") || { tail -n 30 "$logs/cpack.log"; exit 1; }
+installer=$(ls "$build"/tarifix-*-win64.exe)
+ls -l "$installer" "$build"/tarifix-*-win64.zip
+
+step "Installing silently into a fresh Wine prefix and starting the installed tool"
+export WINEPREFIX=$cache/wine-install
+new_prefix "$WINEPREFIX"
+wine "$installer" /S '/D=C:\Tarifix'
+wineserver -w
+installed=$WINEPREFIX/drive_c/Tarifix
+ls "$installed" "$installed/bin" "$installed/bin/platforms"
+install_ok=1
+link_run "$installed/bin/tarifix-terminal.exe" "$logs/installed-run.log" || install_ok=0
+
+step "Done"
+echo "tests under Wine: $([[ $tests_failed == 0 ]] && echo passed || echo FAILED) ($logs/ctest.log)"
+echo "terminal and tool over named pipes: $( ((link_ok)) && echo shown || echo FAILED) ($logs/link-run.log)"
+echo "installer: $installer; installed run: $( ((install_ok)) && echo shown || echo FAILED)"
+[[ $tests_failed == 0 ]] && ((link_ok && install_ok))
