@@ -30,16 +30,7 @@ step() { printf '\n== %s (%ds)\n' "$*" $((SECONDS - start_time)); }
 step "Checking the packages"
 packages=(g++-mingw-w64-x86-64-posix wine wine64 nsis zip dpkg-dev cmake ninja-build ccache qt6-base-dev
     qt6-base-dev-tools perl fonts-dejavu-core fonts-liberation)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+bash "$here/scripts/install-deps.sh" "${packages[@]}"
 
 # The Windows Qt must be the version of the host Qt whose moc, rcc and uic the cross build runs.
 qt_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
