@@ -1,5 +1,6 @@
 #include "hostlib/FileWriting.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,8 @@
 #include <cstring>
 
 #ifdef Q_OS_WIN
+#include <QRandomGenerator>
+#include <QThread>
 #include <io.h>
 #include <windows.h>
 #else
@@ -56,7 +59,12 @@ bool WriteThrough(QFileDevice &file, const QByteArray &bytes, QString *error) {
     return Sync(file, error);
 }
 
-bool Replace(const QString &path, const QByteArray &bytes, QString *error, QIODevice::OpenMode extraMode) {
+namespace {
+
+// One attempt at Replace; *renameFailed tells a new file that was written whole but could not be put in place.
+bool replaceOnce(const QString &path, const QByteArray &bytes, QString *error, QIODevice::OpenMode extraMode,
+                 bool *renameFailed) {
+    *renameFailed = false;
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     // Unbuffered, so that a write that fails says so itself, in the file system's words.
@@ -71,9 +79,31 @@ bool Replace(const QString &path, const QByteArray &bytes, QString *error, QIODe
         file.cancelWriting();
         return fail(error, why);
     }
-    if (!file.commit())
+    if (!file.commit()) {
+        *renameFailed = file.error() == QFileDevice::RenameError;
         return fail(error, file.errorString());
+    }
     return true;
+}
+
+} // namespace
+
+bool Replace(const QString &path, const QByteArray &bytes, QString *error, QIODevice::OpenMode extraMode) {
+    bool renameFailed = false;
+#ifdef Q_OS_WIN
+    // Windows does not replace a file that another process has open without sharing its deletion, and Qt opens
+    // every file so: a reader of the old file, which holds it for a moment, makes the rename fail. The replacement
+    // is tried again until the reader is done, for a while.
+    const QDeadlineTimer deadline(ReplaceWait);
+    while (!replaceOnce(path, bytes, error, extraMode, &renameFailed)) {
+        if (!renameFailed || deadline.hasExpired())
+            return false;
+        QThread::msleep(QRandomGenerator::global()->bounded(5, 20));
+    }
+    return true;
+#else
+    return replaceOnce(path, bytes, error, extraMode, &renameFailed);
+#endif
 }
 
 bool RewriteInPlace(QFile &file, const QByteArray &oldBytes, const QByteArray &newBytes, QString *error) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <chrono>
 
 class QFile;
 class QFileDevice;
@@ -19,9 +20,13 @@ bool WriteThrough(QFileDevice &file, const QByteArray &bytes, QString *error = n
 // Syncs what the file holds to the disk (the file's own buffers are flushed first).
 bool Sync(QFileDevice &file, QString *error = nullptr);
 
+// How long Replace keeps trying to put the new file in place on Windows while another process has the old one open.
+inline constexpr std::chrono::milliseconds ReplaceWait{3000};
+
 // Replaces the file at path by bytes atomically: a new file beside it that is renamed over the old one only once
 // it was written and synced whole. Never writes into the old file: when no new file can be made beside it (a
-// folder that takes none), nothing is written. extraMode adds open flags such as QIODevice::Text.
+// folder that takes none), nothing is written. extraMode adds open flags such as QIODevice::Text. On Windows, where
+// a file that another process has open cannot be replaced, the rename is tried again for up to ReplaceWait.
 bool Replace(const QString &path, const QByteArray &bytes, QString *error = nullptr,
              QIODevice::OpenMode extraMode = QIODevice::NotOpen);
 

@@ -142,11 +142,20 @@ export WINEPREFIX=$cache/wine-tests
 { grep -q QT_QPA_PLATFORM "$WINEPREFIX/user.reg" && [[ -f $WINEPREFIX/drive_c/windows/Fonts/LiberationMono-Regular.ttf ]]; } 2>/dev/null || { step "Making the Wine prefix $WINEPREFIX"; new_prefix "$WINEPREFIX"; }
 
 step "Testing under Wine (tests labelled linux-only are left out: docs/windows.md says why)"
+# The first Windows program of a prefix starts Wine's server and its own services, and they inherit that program's
+# standard output and error: under CTest, the pipe CTest reads the test's output from. CTest waits for that pipe to
+# close, so the test that came first seemed to run until the last Wine program of the whole run had ended (measured:
+# hostlib.tst_bookingreader "ran" 258 s, the whole run's length, when it takes 2 s). The server is started here to
+# stay until the tests are done, with Wine's services on no test's pipe, and ended afterwards.
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1
 set +e
 ctest --test-dir "$build" -LE linux-only --output-on-failure --timeout 600 -j"$jobs" 2>&1 | tee "$logs/ctest.log" |
     grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|tests failed|Total Test time'
 tests_failed=${PIPESTATUS[0]}
 set -e
+wineserver -k
+wineserver -w
 
 # --- The training terminal starts the tool over named pipes ---------------------------------------------------------
 # The terminal reads its lines from a pipe kept open here: it starts the tool on the sample booking, the tool reads

@@ -3,6 +3,7 @@
 #include "hostsim/SimulatedHost.h"
 #include "terminal/TerminalText.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -221,12 +222,12 @@ void TrainingTerminal::startTool() {
     const QFileInfo program(m_options.toolPath);
     if (m_options.toolPath.isEmpty() || !program.exists()) {
         say(QStringLiteral("The Tarifix program was not found (%1). Give its path with --tool PATH.")
-                .arg(TerminalText::bounded(m_options.toolPath, 400)));
+                .arg(TerminalText::bounded(QDir::toNativeSeparators(m_options.toolPath), 400)));
         return;
     }
     if (!program.isFile() || !program.isExecutable()) {
         say(QStringLiteral("The Tarifix program cannot be started: %1 is not an executable file.")
-                .arg(TerminalText::bounded(m_options.toolPath, 400)));
+                .arg(TerminalText::bounded(QDir::toNativeSeparators(m_options.toolPath), 400)));
         return;
     }
 

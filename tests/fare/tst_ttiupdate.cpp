@@ -874,7 +874,7 @@ private slots:
         const QStringList files = savedFiles();
         QCOMPARE(files.size(), 1);
         QStringList expected = reportAfterDeathAt(failAt).replaceInStrings(
-            QStringLiteral("@FILE"), QDir(fx->dataFolder).filePath(files.first()));
+            QStringLiteral("@FILE"), QDir::toNativeSeparators(QDir(fx->dataFolder).filePath(files.first())));
         static const QStringList names = {"Command 1 (TTIF, fare)", "Command 2 (TTIC, fare calculation)",
                                           "Command 3 (TTIS, segment data)"};
         expected[failAt] =
@@ -1006,7 +1006,8 @@ private slots:
         QCOMPARE(files.size(), 1);
         QString firstLine;
         QCOMPARE(reportLines(common.objServices->ErrorText(), &firstLine),
-                 report.replaceInStrings(QStringLiteral("@FILE"), QDir(fx->dataFolder).filePath(files.first())));
+                 report.replaceInStrings(QStringLiteral("@FILE"),
+                                         QDir::toNativeSeparators(QDir(fx->dataFolder).filePath(files.first()))));
         QCOMPARE(firstLine, error);
         QCOMPARE(savedCommands(files.first()), saved);
     }

@@ -11,6 +11,8 @@
 //       takes the writers' lock of PATH as a writer does (on PATH.lck when it is there, otherwise on PATH itself),
 //       prints "holding", keeps it for MS milliseconds; exits 0 when PATH did not change meanwhile, 6 when it did,
 //       7 when the lock could not be had
+//   inifile_helper open PATH MS
+//       opens PATH for reading as a reader of the table does, prints "holding", keeps it open for MS milliseconds
 //
 // --as-nobody: a process started as root first becomes the unprivileged user "nobody" (exit 4 when it cannot, as
 // always on Windows, which has no such user).
@@ -72,6 +74,16 @@ int hold(const QString &path, int milliseconds) {
     return bytesOf(path) == before ? 0 : 6;
 }
 
+int keepOpen(const QString &path, int milliseconds) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 7;
+    std::fputs("holding\n", stdout);
+    std::fflush(stdout);
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+    return 0;
+}
+
 int usage() {
     std::fputs("usage: inifile_helper [--as-nobody] burst|write|read PATH SECTION ...\n", stderr);
     return 2;
@@ -89,6 +101,8 @@ int main(int argc, char *argv[]) {
     }
     if (args.size() == 3 && args.at(0) == QStringLiteral("hold"))
         return hold(args.at(1), args.at(2).toInt());
+    if (args.size() == 3 && args.at(0) == QStringLiteral("open"))
+        return keepOpen(args.at(1), args.at(2).toInt());
     if (args.size() < 3)
         return usage();
     const QString command = args.at(0);

@@ -21,9 +21,11 @@
 #include <QTest>
 #include <QThread>
 #include <functional>
+#ifndef Q_OS_WIN
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -87,6 +89,7 @@ QString numbered(const QString &prefix, int n) {
     return prefix + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
 }
 
+#ifndef Q_OS_WIN
 // True when every account may run the program at path: each folder above it may be passed through.
 bool reachableByOthers(const QString &path) {
     QFileInfo info(path);
@@ -98,6 +101,7 @@ bool reachableByOthers(const QString &path) {
     }
     return true;
 }
+#endif
 
 // The lines that the helper's burst adds for keys prefix0000 .. prefix<count-1>, with LF line ends.
 QByteArray burstLines(const QString &prefix, int count) {
@@ -382,6 +386,7 @@ private slots:
 #ifdef Q_OS_WIN
         if (unprivileged)
             QSKIP("needs an unprivileged user to switch to and POSIX permissions; Windows has neither");
+        QSKIP("Windows has no read-only folders: the read-only mark of a folder does not stop new files in it");
 #endif
         write(QByteArray("[Airports]\nOSL=OSL\n"));
         QVERIFY(
@@ -441,6 +446,12 @@ private slots:
         QFETCH(int, folderMode);
         QFETCH(int, processUmask);
         QFETCH(int, fileMode);
+#ifdef Q_OS_WIN
+        Q_UNUSED(folderMode);
+        Q_UNUSED(processUmask);
+        Q_UNUSED(fileMode);
+        QSKIP("Windows has no umask and no POSIX mode bits: a new file takes the folder's access rules");
+#else
         QVERIFY(::chmod(qPrintable(folder->path()), static_cast<mode_t>(folderMode)) == 0);
         const mode_t umaskBefore = ::umask(static_cast<mode_t>(processUmask));
         const bool stored = IniFile(*services).WriteValue(path, QStringLiteral("Airports"), QStringLiteral("LHR"),
@@ -452,6 +463,7 @@ private slots:
             QVERIFY(::stat(qPrintable(made), &status) == 0);
             QCOMPARE(QString::number(status.st_mode & 07777, 8), QString::number(fileMode, 8));
         }
+#endif
     }
 
     // A write that fails for real, as on a full disk: the table keeps every byte, the write reports that it did not
@@ -476,6 +488,8 @@ private slots:
         QFETCH(int, freeBlocks);
         QFETCH(bool, inPlace);
         QFETCH(bool, stored);
+        if (QProcess probe; !smallFileSystem && !LimitFileSize(probe, 4096))
+            QSKIP("this system sets no limit on the size of a process's files");
         const QString mountPoint = folder->filePath(QStringLiteral("fs"));
         QVERIFY(QDir().mkdir(mountPoint));
         std::optional<SmallFileSystem> fs;
@@ -552,6 +566,10 @@ private slots:
         QFETCH(bool, inPlace);
         QFETCH(int, holdMs);
         QFETCH(bool, stored);
+#ifdef Q_OS_WIN
+        if (inPlace)
+            QSKIP("Windows has no read-only folders: the read-only mark of a folder does not stop new files in it");
+#endif
         write(QByteArray("[Airports]\nOSL=OSL\n"));
         if (inPlace)
             QVERIFY(QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::ExeOwner));
@@ -564,7 +582,7 @@ private slots:
         Children children;
         QProcess &holder = children.start({QStringLiteral("hold"), path, QString::number(holdMs < 0 ? 60000 : holdMs)});
         QVERIFY2(holder.waitForReadyRead(10000), "the holder did not take the lock");
-        QCOMPARE(holder.readLine(), QByteArray("holding\n"));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("holding")); // CR LF on Windows
         if (holdMs < 0) {
             holder.kill();
             QVERIFY(holder.waitForFinished(10000));
@@ -591,6 +609,22 @@ private slots:
         }
     }
 
+    // A reader in another process that has the table open while it is replaced: the write still lands (Windows
+    // replaces no file that another process has open, and the writer waits for the reader there).
+    void aReaderHoldingTheTableOpen() {
+        write(QByteArray("[Airports]\nOSL=OSL\n"));
+        Children children;
+        QProcess &reader = children.start({QStringLiteral("open"), path, QStringLiteral("1000")});
+        QVERIFY2(reader.waitForReadyRead(10000), "the reader did not open the table");
+        QCOMPARE(reader.readLine().trimmed(), QByteArray("holding")); // CR LF on Windows
+        IniFile ini(*services);
+        QVERIFY2(ini.WriteValue(path, QStringLiteral("Airports"), QStringLiteral("LHR"), QStringLiteral("LON")),
+                 qPrintable(ini.WriteError()));
+        QCOMPARE(contents(), QByteArray("[Airports]\nOSL=OSL\nLHR=LON\n"));
+        QVERIFY(reader.waitForFinished(10000));
+        QCOMPARE(reader.exitCode(), 0);
+    }
+
     // Four processes adding 100 new keys each to one file at the same time: every write reports success, all 400
     // are there afterwards, and every line that was there before keeps its bytes and place. They run under one
     // account, or under four accounts of one group (as root; children under other accounts through setpriv, with
@@ -613,6 +647,12 @@ private slots:
         QFETCH(int, folderMode);
         QFETCH(bool, folderOfTheFirst);
         QFETCH(bool, lockFileBeside);
+#ifdef Q_OS_WIN
+        Q_UNUSED(folderMode);
+        Q_UNUSED(folderOfTheFirst);
+        if (accounts)
+            QSKIP("the writers under other accounts are started through setpriv with POSIX owners and modes");
+#else
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         if (accounts && geteuid() != 0)
             QSKIP("the other accounts' writers need root to be started");
@@ -622,7 +662,9 @@ private slots:
             QSKIP("the helper cannot be run by other accounts from where it was built");
         const uid_t firstAccount = 64101;
         const gid_t group = 64100;
+#endif
         write(kHandWritten);
+#ifndef Q_OS_WIN
         QTemporaryDir temporaryFolders;
         if (accounts) {
             QVERIFY(::chown(qPrintable(folder->path()), folderOfTheFirst ? firstAccount : 0, group) == 0);
@@ -632,6 +674,7 @@ private slots:
             QVERIFY(::chmod(qPrintable(temporaryFolders.path()), 0755) == 0);
         }
         const mode_t umaskBefore = ::umask(022);
+#endif
         const QStringList prefixes{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")};
         Children children;
         QList<QProcess *> writers;
@@ -643,6 +686,7 @@ private slots:
                 writers.append(&children.start(burst));
                 continue;
             }
+#ifndef Q_OS_WIN
             const uid_t account = firstAccount + static_cast<uid_t>(i);
             const QString temporary = temporaryFolders.filePath(prefixes.at(i));
             QVERIFY(QDir().mkdir(temporary));
@@ -658,8 +702,11 @@ private slots:
                     environment.insert(QStringLiteral("TMPDIR"), temporary);
                     child.setProcessEnvironment(environment);
                 }));
+#endif
         }
+#ifndef Q_OS_WIN
         ::umask(umaskBefore);
+#endif
         for (QProcess *writer : writers) {
             QVERIFY2(writer->waitForFinished(120000), "a writer did not end in time");
             QCOMPARE(writer->exitStatus(), QProcess::NormalExit);

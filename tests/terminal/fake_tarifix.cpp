@@ -17,6 +17,11 @@
 #include <csignal>
 #include <cstdlib>
 
+#ifdef Q_OS_WIN
+#include <aclapi.h>
+#include <windows.h>
+#endif
+
 namespace {
 
 const QString kCreate = QStringLiteral("TTIF/EQ\"\"/PA\"\"/SA\"\"/FI\"F\"/FA\"NOK4500\"/TX\"284YQ\",\"173GB\"");
@@ -65,6 +70,45 @@ bool closedByTerminal(QLocalSocket &socket) {
     return socket.state() != QLocalSocket::ConnectedState;
 }
 
+// True when nobody but the socket's owner may use it: on Windows, the named pipe's access list allows the current
+// user only; elsewhere, the socket file has no permission for its group or others.
+bool isPrivate(const QString &name) {
+#ifdef Q_OS_WIN
+    const HANDLE pipe = CreateFileW(reinterpret_cast<const wchar_t *>(name.utf16()), READ_CONTROL, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (pipe == INVALID_HANDLE_VALUE)
+        return false;
+    PACL acl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const bool read = GetSecurityInfo(pipe, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl,
+                                      nullptr, &descriptor) == ERROR_SUCCESS;
+    CloseHandle(pipe);
+    HANDLE token = nullptr;
+    QByteArray user(512, '\0');
+    DWORD size = 0;
+    const bool known = OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) &&
+                       GetTokenInformation(token, TokenUser, user.data(), DWORD(user.size()), &size);
+    if (token)
+        CloseHandle(token);
+    bool private_ = read && known && acl != nullptr; // no access list at all lets everybody in
+    for (DWORD i = 0; private_ && i < acl->AceCount; ++i) {
+        void *ace = nullptr;
+        if (!GetAce(acl, i, &ace))
+            private_ = false;
+        else if (static_cast<ACE_HEADER *>(ace)->AceType == ACCESS_ALLOWED_ACE_TYPE)
+            private_ = EqualSid(&static_cast<ACCESS_ALLOWED_ACE *>(ace)->SidStart,
+                                reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid);
+    }
+    if (descriptor)
+        LocalFree(descriptor);
+    return private_;
+#else
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    return QFileInfo::exists(name) && !(QFileInfo(name).permissions() & others);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -72,8 +116,13 @@ int main(int argc, char *argv[]) {
     const QByteArray mode = qgetenv("FAKE_TARIFIX_MODE");
     const QString name = qEnvironmentVariable("TARIFIX_TERMINAL_SOCKET");
 
-    if (mode == "crash")
+    if (mode == "crash") {
+#ifdef Q_OS_WIN
+        // abort() ends a Windows program with exit status 3; a crash there is an exception nobody handles.
+        RaiseFailFastException(nullptr, nullptr, 0);
+#endif
         std::abort();
+    }
     if (mode == "exit3")
         return 3;
 
@@ -98,12 +147,8 @@ int main(int argc, char *argv[]) {
         QFile record(qEnvironmentVariable("FAKE_TARIFIX_RECORD"));
         if (!record.open(QIODevice::Append | QIODevice::Text))
             return 8;
-        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                          QFile::WriteOther | QFile::ExeOther;
-        const bool exists = QFileInfo::exists(name);
-        const bool private_ = exists && !(QFileInfo(name).permissions() & others);
         record.write(QStringLiteral("%1 %2\n")
-                         .arg(name, private_ ? QStringLiteral("private") : QStringLiteral("open"))
+                         .arg(name, isPrivate(name) ? QStringLiteral("private") : QStringLiteral("open"))
                          .toUtf8());
         return 0;
     }

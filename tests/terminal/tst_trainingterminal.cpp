@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +40,13 @@ QString writePagedScenario(const QTemporaryDir &dir) {
     if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(object).toJson()) <= 0)
         qFatal("cannot write the paged scenario");
     return path;
+}
+
+// True when a client can still connect to the local socket or named pipe of that name.
+bool reachable(const QString &name) {
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    return socket.waitForConnected(1000);
 }
 
 // The terminal program, run for one test and ended by its process id when the test is over.
@@ -172,8 +180,10 @@ private slots:
                            QStringLiteral("RT => BOOKING 7XK4QP")};
         QTest::newRow("tool binary missing")
             << QString() << QStringLiteral("/nonexistent/tarifix") << QString() << true
-            << QStringList{QStringLiteral("!tarifix => The Tarifix program was not found (/nonexistent/tarifix). Give "
-                                          "its path with --tool PATH."),
+            << QStringList{QStringLiteral("!tarifix => The Tarifix program was not found (%1). Give its path with "
+                                          "--tool PATH.")
+                               .arg(QDir::toNativeSeparators(
+                                   QFileInfo(QStringLiteral("/nonexistent/tarifix")).absoluteFilePath())),
                            QStringLiteral("RT => BOOKING 7XK4QP")};
         QTest::newRow("tool that is not a program")
             << QString() << QStringLiteral(TARIFIX_SOURCE_DIR "/hostsim/scenarios/sample.json") << QString() << true
@@ -261,6 +271,10 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(bool, display);
         QFETCH(QStringList, steps);
+#ifdef Q_OS_WIN
+        if (!display)
+            QSKIP("a Windows program always has a desktop to show its forms on: there is no display to miss");
+#endif
 
         QStringList arguments{QStringLiteral("--tool"), tool.isEmpty() ? QStringLiteral(FAKE_TOOL_BIN) : tool};
         if (!scenario.isEmpty())
@@ -326,10 +340,12 @@ private slots:
         QCOMPARE(lines.at(0).section(QLatin1Char(' '), 1), QStringLiteral("private"));
         QCOMPARE(lines.at(1).section(QLatin1Char(' '), 1), QStringLiteral("private"));
         QVERIFY(!QFileInfo::exists(first));
+        QVERIFY2(!reachable(first), qPrintable(first));
         run.endInput();
         int exitCode = -1;
         QVERIFY(run.finished(&exitCode));
         QVERIFY(!QFileInfo::exists(second));
+        QVERIFY2(!reachable(second), qPrintable(second));
     }
 
     void refusesABadScenario_data() {
@@ -358,7 +374,7 @@ private slots:
         QTemporaryDir folders;
         QVERIFY(folders.isValid());
         const QString own = folders.filePath(QStringLiteral("bin"));
-        const QString build = folders.filePath(QStringLiteral("build/app/tarifix"));
+        const QString build = folders.filePath(QStringLiteral("build/app/") + ToolLocator::toolFileName());
         QVERIFY(QDir().mkpath(own));
         QVERIFY(QDir().mkpath(folders.filePath(QStringLiteral("build/app"))));
         const auto makeProgram = [](const QString &path) {
@@ -379,7 +395,7 @@ private slots:
         QCOMPARE(ToolLocator::locate({}, own, build).path, beside);
         // An explicit path wins, even when nothing is there.
         QCOMPARE(ToolLocator::locate(QStringLiteral("/nonexistent/tarifix"), own, build).path,
-                 QStringLiteral("/nonexistent/tarifix"));
+                 QFileInfo(QStringLiteral("/nonexistent/tarifix")).absoluteFilePath());
     }
 };
 
