@@ -106,17 +106,6 @@ std::optional<FileText> readOpen(QFile &f) {
     return file;
 }
 
-// The file's lines; nothing when it exists but cannot be read (no permission, a folder of that name).
-std::optional<FileText> readFile(const QString &path) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return FileText();
-    QFile f(path);
-    if (!info.isFile() || !f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return readOpen(f);
-}
-
 // Characters that would end a line or be lost on reading: control characters and the Unicode line separators.
 bool hasLineBreakOrControl(const QString &text) {
     for (const QChar c : text) {
@@ -136,6 +125,22 @@ bool readsBack(const QString &text) {
 // out because it says what this process may do, and a privileged process may write anything.
 bool hasWriteBit(const QFileInfo &info) {
     return info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther);
+}
+
+// The file's lines; nothing when it exists but cannot be read (no permission, a folder of that name). A reader
+// (underLock) takes the writers' lock shared on a file they may rewrite in place, so that it never sees it half
+// written; that lock is waited for only briefly: without it the file is read all the same.
+std::optional<FileText> readFile(const QString &path, bool underLock = false) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return FileText();
+    QFile f(path);
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    FileLock lock(f);
+    if (underLock && hasWriteBit(info))
+        lock.lock(FileLock::Mode::Shared, QDeadlineTimer(IniFile::ReadLockWait));
+    return readOpen(f);
 }
 
 // A folder the process may create files in, and that is not marked read-only (a privileged process could
@@ -284,18 +289,7 @@ QString IniFile::ReadValue(const QString &path, const QString &section, const QS
 }
 
 std::optional<QString> IniFile::TryReadValue(const QString &path, const QString &section, const QString &key) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QString();
-    QFile f(path);
-    if (!info.isFile() || !f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // A file that writers may rewrite in place is read under their lock, shared, so that it is never seen half
-    // written. That lock is waited for only briefly: without it the file is read all the same.
-    FileLock lock(f);
-    if (hasWriteBit(info))
-        lock.lock(FileLock::Mode::Shared, QDeadlineTimer(ReadLockWait));
-    const std::optional<FileText> file = readOpen(f);
+    const std::optional<FileText> file = readFile(path, true);
     if (!file)
         return std::nullopt;
     bool inSection = false;
