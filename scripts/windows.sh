@@ -5,8 +5,9 @@
 # Steps: install what is missing (MinGW-w64, Wine, NSIS, the host Qt tools), fetch Debian's qt6-base source through
 # a private apt configuration, cross-build Qt once into the cache folder (TARIFIX_WINDOWS_CACHE, default
 # /var/cache/tarifix-windows; reused on the next run), cross-build the tool, the training terminal and the tests,
-# run the tests under Wine, run the training terminal with the tool over named pipes, make the NSIS installer and
-# the zip, install the installer silently into a fresh Wine prefix and start the installed tool.
+# run the tests under Wine, run the training terminal with the tool over named pipes (the tool's window on a virtual
+# display, where an agent's keys store a fare), make the NSIS installer and the zip, install the installer silently
+# into a fresh Wine prefix and do the same run with the installed programs.
 # Every step's output goes to BUILD_DIR/logs; docs/windows.md says what each step shows.
 set -euo pipefail
 
@@ -29,7 +30,7 @@ step() { printf '\n== %s (%ds)\n' "$*" $((SECONDS - start_time)); }
 # --- What the build needs ---------------------------------------------------------------------------------------
 step "Checking the packages"
 packages=(g++-mingw-w64-x86-64-posix wine wine64 nsis zip dpkg-dev cmake ninja-build ccache qt6-base-dev
-    qt6-base-dev-tools perl fonts-dejavu-core fonts-liberation)
+    qt6-base-dev-tools perl fonts-dejavu-core fonts-liberation xvfb xauth xdotool imagemagick)
 bash "$here/scripts/install-deps.sh" "${packages[@]}"
 
 # The Windows Qt must be the version of the host Qt whose moc, rcc and uic the cross build runs.
@@ -157,19 +158,48 @@ set -e
 wineserver -k
 wineserver -w
 
-# --- The training terminal starts the tool over named pipes ---------------------------------------------------------
-# The terminal reads its lines from a pipe kept open here: it starts the tool on the sample booking, the tool reads
-# the last command, prices and reads the booking through the terminal; then the tool is ended (nobody can press OK
-# on the offscreen platform), a fare is stored by hand and the stored fare is shown.
+# --- The training terminal starts the tool over named pipes, and an agent stores a fare in its window ------------
+# A display of its own: Wine's X11 driver shows the tool's window there, drawn by Qt's Windows platform and style
+# (the tests use the offscreen platform), and xdotool types into it as an agent would. Ended by its id at the end.
+xvfb_pid=
+end_display() {
+    [[ -n $xvfb_pid ]] || return 0
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+}
+trap end_display EXIT
+start_display() {
+    local n=90
+    while [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$logs/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    local waited=0
+    until [[ -e /tmp/.X11-unix/X$n ]]; do
+        ((waited < 100)) && kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start (see $logs/xvfb.log)"; return 1; }
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    export DISPLAY=:$n
+}
+
+# The prefixes hold QT_QPA_PLATFORM=offscreen for the tests; the link run starts the terminal through a batch file
+# that sets Qt's Windows platform for it and the tool it starts.
+printf '@set QT_QPA_PLATFORM=windows\r\n@"%%~1" sample\r\n' >"$logs/link-run.cmd"
+
+# The terminal reads its lines from a pipe kept open here and starts the tool on the sample booking; the tool reads
+# the last command, prices and reads the booking through the terminal and shows its form. The agent's keys: the
+# first segment's fare basis (Alt+F) becomes MPX1NO, Enter is OK. The tool stores the fare through the terminal and
+# ends, and the terminal shows the stored fare (TQT1), which must hold the typed fare basis.
 link_run() { # TERMINAL LOG
     local terminal=$1 log=$2 fifo
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    wine "$terminal" sample <"$fifo" >"$log" 2>&1 &
+    wine cmd /c "$(winepath -w "$logs/link-run.cmd")" "$(winepath -w "$terminal")" <"$fifo" >"$log" 2>&1 &
     local pid=$!
     exec {feed}>"$fifo"
     rm -f "$fifo"
-    local ok=0
+    local ok=0 form=
     say() { printf '%s\r\n' "$1" >&"$feed"; }
     wait_for() { # TEXT SECONDS
         local deadline=$((SECONDS + $2))
@@ -178,15 +208,24 @@ link_run() { # TERMINAL LOG
             sleep 1
         done
     }
+    find_form() { # SECONDS: the tool's window, once it shows
+        local deadline=$((SECONDS + $1))
+        until form=$(xdotool search --onlyvisible --name '^Tarifix$' 2>/dev/null | head -n 1) && [[ -n $form ]]; do
+            ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null || return 1
+            sleep 1
+        done
+    }
     say '!tarifix'
-    if wait_for '[tarifix] reads the booking' 120; then
-        say '!stop'
-        wait_for 'Tarifix was ended from the terminal.' 30 || wait_for 'Tarifix ended' 5 || true
-        say 'TTIF/EQ""/PA"1-2"/SA"3-5"/FI"F"/FA"NOK4500"/TX"284YQ","173GB","81UB","92NO"'
-        say 'TQT1'
-        say '!quit'
-        wait_for 'TST 1' 30 && ok=1
+    if wait_for '[tarifix] reads the booking' 120 && find_form 60; then
+        xdotool windowfocus --sync "$form"
+        xdotool key --delay 50 alt+f
+        xdotool type --delay 50 mpx1no
+        xdotool key --delay 50 Return
+        wait_for 'Tarifix ended with exit status 0.' 60 && wait_for 'FB"MPX1NO"/BG"1PC"' 10 && ok=1
     fi
+    ((ok)) || import -window root "${log%.log}.png" 2>/dev/null || true
+    say '!stop'
+    say '!quit'
     exec {feed}>&-
     local waited=0
     while kill -0 "$pid" 2>/dev/null && ((waited < 30)); do
@@ -195,11 +234,14 @@ link_run() { # TERMINAL LOG
     done
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
+    wineserver -w
     cat "$log"
     ((ok))
 }
 
-step "The Windows training terminal starts the Windows tool (named pipes, offscreen)"
+start_display
+step "The Windows training terminal starts the Windows tool (named pipes; the tool's window on Xvfb)"
 link_ok=1
 link_run "$build/bin/tarifix-terminal.exe" "$logs/link-run.log" || link_ok=0
 
