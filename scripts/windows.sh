@@ -217,13 +217,15 @@ link_run() { # TERMINAL LOG
     }
     say '!tarifix'
     if wait_for '[tarifix] reads the booking' 120 && find_form 60; then
+        sleep 1
+        import -window root "${log%.log}-form.png" 2>/dev/null || true # the form as the agent sees it
         xdotool windowfocus --sync "$form"
         xdotool key --delay 50 alt+f
         xdotool type --delay 50 mpx1no
         xdotool key --delay 50 Return
         wait_for 'Tarifix ended with exit status 0.' 60 && wait_for 'FB"MPX1NO"/BG"1PC"' 10 && ok=1
     fi
-    ((ok)) || import -window root "${log%.log}.png" 2>/dev/null || true
+    ((ok)) || import -window root "${log%.log}-failed.png" 2>/dev/null || true
     say '!stop'
     say '!quit'
     exec {feed}>&-
