@@ -2,6 +2,7 @@
 #include "fare/FareCalcReader.h"
 #include "fare/FareCheck.h"
 #include "hostsim/Scenario.h"
+#include "tests/support/BundledPriceLines.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -197,29 +198,25 @@ private slots:
                            {"fareCalc", "OSL SK X/CPH SK LON450.00NUC450.00END"}}
             << true << QString();
 
-        for (const QString &name : Scenario::bundledNames()) {
-            QString error;
-            const std::optional<Scenario> scenario = Scenario::load(name, &error);
-            QVERIFY2(scenario, qPrintable(error));
-            for (int i = 0; i < scenario->priceLines.size(); ++i) {
-                const PriceLine &line = scenario->priceLines.at(i);
-                QString calc = line.fareCalc;
-                if (!line.xfBreakdown.isEmpty())
-                    calc += QStringLiteral(" XF ") + line.xfBreakdown.join(QLatin1Char(' '));
-                QJsonArray segments;
-                for (const FareSegment &segment : line.fareSegments) {
-                    if (!segment.surface)
-                        segments.append(QJsonObject{{"route", segment.from + QLatin1Char('-') + segment.to},
-                                                    {"date", segment.date},
-                                                    {"nvb", segment.nvb},
-                                                    {"nva", segment.nva}});
-                }
-                const QJsonObject fare{
-                    {"fare", line.fare}, {"equiv", line.equivalent}, {"taxes", line.taxes.join(QLatin1Char('/'))},
-                    {"fareCalc", calc},  {"segments", segments},     {"today", todayOf(QString(), segments)}};
-                const QString row = QStringLiteral("%1 line %2").arg(name).arg(i + 1);
-                QTest::addRow("scenario %s", qPrintable(row)) << fare << true << QString();
+        QString error;
+        const QList<BundledPriceLine> bundled = bundledPriceLines(&error);
+        QVERIFY2(!bundled.isEmpty(), qPrintable(error));
+        for (const auto &[row, number, line] : bundled) {
+            QString calc = line.fareCalc;
+            if (!line.xfBreakdown.isEmpty())
+                calc += QStringLiteral(" XF ") + line.xfBreakdown.join(QLatin1Char(' '));
+            QJsonArray segments;
+            for (const FareSegment &segment : line.fareSegments) {
+                if (!segment.surface)
+                    segments.append(QJsonObject{{"route", segment.from + QLatin1Char('-') + segment.to},
+                                                {"date", segment.date},
+                                                {"nvb", segment.nvb},
+                                                {"nva", segment.nva}});
             }
+            const QJsonObject fare{
+                {"fare", line.fare}, {"equiv", line.equivalent}, {"taxes", line.taxes.join(QLatin1Char('/'))},
+                {"fareCalc", calc},  {"segments", segments},     {"today", todayOf(QString(), segments)}};
+            QTest::addRow("scenario %s", qPrintable(row)) << fare << true << QString();
         }
     }
     void realLines() {

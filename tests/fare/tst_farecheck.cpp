@@ -5,6 +5,7 @@
 #include "hostlib/ScriptServices.h"
 #include "hostsim/HostScreens.h"
 #include "hostsim/Scenario.h"
+#include "tests/support/BundledPriceLines.h"
 #include "tests/support/FakeFareView.h"
 #include "tests/support/ScriptFixture.h"
 
@@ -128,15 +129,12 @@ private slots:
     // record and the form its boxes: nothing to report.
     void bundledFaresAddUp_data() {
         QTest::addColumn<QString>("display");
-        for (const QString &name : Scenario::bundledNames()) {
-            QString error;
-            const std::optional<Scenario> scenario = Scenario::load(name, &error);
-            QVERIFY2(scenario, qPrintable(error));
-            for (int i = 0; i < scenario->priceLines.size(); ++i) {
-                const PriceLine &line = scenario->priceLines.at(i);
-                QTest::addRow("%s line %d", qPrintable(name), i + 1)
-                    << HostScreens::fareQuote(QStringLiteral("FQQ%1").arg(i + 1), i + 1, line, line.passengers);
-            }
+        QString error;
+        const QList<BundledPriceLine> bundled = bundledPriceLines(&error);
+        QVERIFY2(!bundled.isEmpty(), qPrintable(error));
+        for (const auto &[row, number, line] : bundled) {
+            QTest::newRow(qPrintable(row))
+                << HostScreens::fareQuote(QStringLiteral("FQQ%1").arg(number), number, line, line.passengers);
         }
         const auto documented = documentedDisplays();
         QVERIFY2(documented.size() >= 5, "the host display notes show their fare-quote displays");
