@@ -81,6 +81,8 @@ void TerminalLinkServer::acceptConnection() {
             continue;
         }
         m_peer = socket;
+        // Requests are taken in at the pace they are answered (see ReadAheadBytes).
+        m_peer->setReadBufferSize(ReadAheadBytes);
         m_buffer.clear();
         m_lastId = 0;
         connect(m_peer, &QLocalSocket::readyRead, this, &TerminalLinkServer::readRequests);

@@ -13,7 +13,9 @@ class QLocalSocket;
 // breaks the framing, is too large, is not a JSON object, or carries an id out of order closes the connection (a
 // reply could not be matched to it); a request the terminal cannot carry out (an unknown op, a command that is not
 // one line) gets a reply with "ok" false. A peer that does not read its replies closes the connection too: the bytes
-// waiting to be written to it are bounded, so it cannot make the terminal grow. The server never blocks.
+// waiting to be written to it are bounded, so it cannot make the terminal grow. Nor can a peer that writes faster than
+// it is answered: the terminal reads only a little ahead of the request it answers, and the peer's writes wait. The
+// server never blocks.
 class TerminalLinkServer : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +25,9 @@ public:
     // length. The tool has one request outstanding at a time and reads each reply whole before it asks again, so
     // only a peer that does not read can leave more.
     static constexpr qint64 MaxPendingReplyBytes = 4 * 1024 * 1024 + 4;
+    // The most bytes of requests the peer's socket reads ahead of the terminal. Without it, on Windows, Qt reads the
+    // named pipe on a thread of its own for as long as the peer writes, whether or not the terminal keeps up.
+    static constexpr qint64 ReadAheadBytes = 64 * 1024;
 
     struct Request {
         qint64 id = 0;

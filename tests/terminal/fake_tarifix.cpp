@@ -241,18 +241,24 @@ int main(int argc, char *argv[]) {
     }
     if (mode == "deaf") {
         // Valid requests, one after the other without waiting, and never a reply read: the terminal must cut the
-        // link before the replies waiting for this tool grow without bound. At most 100 000 requests or 20 s.
+        // link before the replies waiting for this tool grow without bound. Such a tool learns of the cut the way it
+        // learns of anything, through its next write, which fails: it goes on writing until then. Waiting to read
+        // would not show it, its read buffer being full (on Windows waitForReadyRead then returns at once, without
+        // looking at the pipe). What it has not handed on yet stays small; the terminal takes requests in no faster
+        // than it answers them, so their number is bounded by the 20 s this mode lasts at most.
         socket.setReadBufferSize(1);
         const QDeadlineTimer deadline(20000);
         qint64 id = 0;
-        while (socket.state() == QLocalSocket::ConnectedState && id < 100000 && !deadline.hasExpired()) {
-            for (int i = 0; i < 100; ++i)
-                socket.write(frame(QJsonDocument(QJsonObject{{QStringLiteral("id"), double(++id)},
-                                                             {QStringLiteral("op"), QStringLiteral("booking")}})
-                                       .toJson(QJsonDocument::Compact)));
+        while (socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired()) {
+            if (socket.bytesToWrite() < 64 * 1024) {
+                for (int i = 0; i < 100; ++i)
+                    socket.write(frame(QJsonDocument(QJsonObject{{QStringLiteral("id"), double(++id)},
+                                                                 {QStringLiteral("op"), QStringLiteral("booking")}})
+                                           .toJson(QJsonDocument::Compact)));
+            }
             socket.waitForBytesWritten(100);
         }
-        return closedByTerminal(socket) ? 0 : 1;
+        return socket.state() != QLocalSocket::ConnectedState ? 0 : 1;
     }
     if (mode == "refused") {
         // Requests the terminal cannot carry out are refused, and the link stays open for the next one.

@@ -9,6 +9,7 @@
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 
 namespace {
@@ -23,6 +24,17 @@ QByteArray frame(const QJsonObject &object) {
 QByteArray request(qint64 id) {
     return frame(
         QJsonObject{{QStringLiteral("id"), double(id)}, {QStringLiteral("op"), QStringLiteral("lastCommand")}});
+}
+
+// A request padded with blanks after its JSON object to `size` bytes in all.
+QByteArray paddedRequest(qint64 id, qsizetype size) {
+    QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("id"), double(id)},
+                                                {QStringLiteral("op"), QStringLiteral("refresh")}})
+                          .toJson(QJsonDocument::Compact);
+    body += QByteArray(size - 4 - body.size(), ' ');
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(quint32(body.size()), out.data());
+    return out + body;
 }
 
 // One whole reply from the peer's socket, within the deadline; an empty object when none came. The server lives on
@@ -94,6 +106,58 @@ private slots:
                  QStringLiteral("The terminal closed the link to Tarifix: the tool does not read its replies."));
         // The bound was reached by unread replies, not by a few requests.
         QVERIFY2(id * oneReply > TerminalLinkServer::MaxPendingReplyBytes, qPrintable(QString::number(id)));
+    }
+
+    // A peer that writes faster than the terminal answers is taken in at the pace of the answers: the terminal reads
+    // little ahead of the request it answers, and then answers every request, in order. Before, on Windows the named
+    // pipe was read ahead without bound while the terminal was busy, so a peer that wrote fast enough grew it.
+    void aFloodOfRequestsIsTakenInAtThePaceOfTheAnswers() {
+        TerminalLinkServer server([](const TerminalLinkServer::Request &) {
+            return TerminalLinkServer::Answer{true, QString(), {}};
+        });
+        QString error;
+        QVERIFY2(server.listen(&error), qPrintable(error));
+        QLocalSocket peer;
+        peer.connectToServer(server.name());
+        QVERIFY(peer.waitForConnected(5000));
+        QTRY_VERIFY(server.isConnected());
+
+        constexpr qint64 count = 512;
+        QByteArray flood;
+        for (qint64 id = 1; id <= count; ++id)
+            flood += paddedRequest(id, 16 * 1024);
+        peer.write(flood);
+        // The terminal's thread runs no event for half a second, as when it is busy: what the peer could hand on in
+        // that time is what the terminal's side took in (on Linux, also what the socket itself holds).
+        const QDeadlineTimer busy(500);
+        while (!busy.hasExpired()) {
+            peer.flush();
+            QThread::msleep(10);
+        }
+        peer.flush();
+        const qint64 takenIn = flood.size() - peer.bytesToWrite();
+        QVERIFY2(takenIn <= 1024 * 1024, qPrintable(QString::number(takenIn)));
+
+        // Then every request is answered, in order.
+        QByteArray data;
+        qint64 answered = 0;
+        const QDeadlineTimer deadline(30000);
+        while (answered < count && !deadline.hasExpired() && peer.state() == QLocalSocket::ConnectedState) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            data += peer.readAll();
+            while (data.size() >= 4) {
+                const quint32 length = qFromBigEndian<quint32>(data.constData());
+                if (data.size() < qsizetype(4 + length))
+                    break;
+                const QJsonObject reply = QJsonDocument::fromJson(data.mid(4, length)).object();
+                data.remove(0, 4 + length);
+                ++answered;
+                QCOMPARE(reply.value(QStringLiteral("id")).toDouble(), double(answered));
+                QCOMPARE(reply.value(QStringLiteral("ok")).toBool(), true);
+            }
+        }
+        QCOMPARE(answered, count);
+        QVERIFY(server.isConnected());
     }
 
     // A peer that keeps to the protocol gets even the largest replies whole, one after the other.
