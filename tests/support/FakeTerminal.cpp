@@ -7,6 +7,21 @@
 #include <QMutexLocker>
 #include <QtEndian>
 
+#ifdef __MINGW32__
+// The terminals of the tests pass commands on to the simulated host on their own thread, and the host reads them with
+// regular expressions. In the MinGW-w64 runtime of the Windows build (GCC 12, winpthreads, emulated thread-local
+// storage), a thread that ends frees its thread-local storage before it runs its thread_local destructors, which
+// then read freed memory; and every regular expression match that Qt runs compiled to machine code (JIT) gives its
+// thread such a destructor (Qt's thread-local JIT stack holder). Reading freed memory there faults: the system ends
+// the thread in its clean-up with winpthreads' key lock still held, and at the end of the process the C++ runtime
+// waits for that lock for ever. With the JIT off, Qt matches with PCRE2's interpreter and leaves no thread_local
+// behind; the matches are the same. Qt reads the setting once, at its first match, so it is set before main.
+static void matchWithoutJit() {
+    qputenv("QT_ENABLE_REGEXP_JIT", "0");
+}
+Q_CONSTRUCTOR_FUNCTION(matchWithoutJit)
+#endif
+
 FakeTerminal::FakeTerminal(const QString &name, Behaviour behaviour) : m_name(name), m_behaviour(std::move(behaviour)) {
     start();
     m_ready.acquire();
