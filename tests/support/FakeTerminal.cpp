@@ -8,14 +8,15 @@
 #include <QtEndian>
 
 #ifdef __MINGW32__
-// The terminals of the tests pass commands on to the simulated host on their own thread, and the host reads them with
-// regular expressions. In the MinGW-w64 runtime of the Windows build (GCC 12, winpthreads, emulated thread-local
-// storage), a thread that ends frees its thread-local storage before it runs its thread_local destructors, which
-// then read freed memory; and every regular expression match that Qt runs compiled to machine code (JIT) gives its
-// thread such a destructor (Qt's thread-local JIT stack holder). Reading freed memory there faults: the system ends
-// the thread in its clean-up with winpthreads' key lock still held, and at the end of the process the C++ runtime
-// waits for that lock for ever. With the JIT off, Qt matches with PCRE2's interpreter and leaves no thread_local
-// behind; the matches are the same. Qt reads the setting once, at its first match, so it is set before main.
+// A terminal of the tests often passes commands on to the simulated host, which reads them with regular
+// expressions, on the terminal's own thread. Every match that Qt runs compiled to machine code (JIT) asks Qt's
+// thread_local JIT stack holder for a stack, which gives the thread a thread_local destructor. The MinGW-w64 runtime
+// of the Windows build (GCC 12, winpthreads, emulated thread-local storage) runs such destructors at the end of a
+// thread only after it has freed the thread's thread-local storage, so the holder's destructor reads freed memory.
+// Where the heap has written into the freed block (Wine's does), that faults inside the thread's clean-up, which
+// leaves winpthreads' lock on its keys held, and at the end of the process the C++ runtime waits for it for ever. With
+// the JIT off, Qt matches with PCRE2's interpreter, with the same results, and never touches the holder. Qt reads the
+// setting at its first match in the process, so it is set before main.
 static void matchWithoutJit() {
     qputenv("QT_ENABLE_REGEXP_JIT", "0");
 }
