@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTest>
 #include <QThread>
 
@@ -245,6 +246,32 @@ private slots:
         QCOMPARE(services.ErrorTitle(), QStringLiteral("Tarifix"));
         QCOMPARE(services.ErrorText(), QStringLiteral("The terminal did not answer within 0.3 seconds."));
         QVERIFY(!terminal.IsOpen());
+    }
+
+    // A test process whose stand-in terminals passed commands on to the simulated host on their own threads ends as
+    // soon as it returns from main, however many of those threads have come and gone: none leaves behind anything
+    // that the end of the process waits for.
+    void processEndsAfterItsTerminalThreads_data() {
+        QTest::addColumn<int>("rounds");
+        QTest::newRow("one terminal") << 1;
+        QTest::newRow("twenty terminals, one after another") << 20;
+    }
+    void processEndsAfterItsTerminalThreads() {
+        QFETCH(int, rounds);
+        QProcess helper;
+        helper.start(QStringLiteral(TARIFIX_TERMINALTHREADS_HELPER), {QString::number(rounds)});
+        QVERIFY2(helper.waitForStarted(10000), qPrintable(helper.errorString()));
+        // Well beyond the helper's own time (under a second, under Wine too) on a busy machine.
+        const bool ended = helper.waitForFinished(20000);
+        if (!ended) {
+            helper.kill();
+            helper.waitForFinished(5000);
+        }
+        const QByteArray printed = helper.readAllStandardOutput().trimmed();
+        QVERIFY2(ended, "still running 20 s after it started; it printed: " + printed);
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.exitCode(), 0);
+        QCOMPARE(printed, QStringLiteral("answered %1").arg(rounds * 4).toUtf8());
     }
 };
 

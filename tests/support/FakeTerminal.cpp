@@ -7,6 +7,22 @@
 #include <QMutexLocker>
 #include <QtEndian>
 
+#ifdef __MINGW32__
+// A terminal of the tests often passes commands on to the simulated host, which reads them with regular
+// expressions, on the terminal's own thread. Every match that Qt runs compiled to machine code (JIT) asks Qt's
+// thread_local JIT stack holder for a stack, which gives the thread a thread_local destructor. The MinGW-w64 runtime
+// of the Windows build (GCC 12, winpthreads, emulated thread-local storage) runs such destructors at the end of a
+// thread only after it has freed the thread's thread-local storage, so the holder's destructor reads freed memory.
+// Where the heap has written into the freed block (Wine's does), that faults inside the thread's clean-up, which
+// leaves winpthreads' lock on its keys held, and at the end of the process the C++ runtime waits for it for ever. With
+// the JIT off, Qt matches with PCRE2's interpreter, with the same results, and never touches the holder. Qt reads the
+// setting at its first match in the process, so it is set before main.
+static void matchWithoutJit() {
+    qputenv("QT_ENABLE_REGEXP_JIT", "0");
+}
+Q_CONSTRUCTOR_FUNCTION(matchWithoutJit)
+#endif
+
 FakeTerminal::FakeTerminal(const QString &name, Behaviour behaviour) : m_name(name), m_behaviour(std::move(behaviour)) {
     start();
     m_ready.acquire();
