@@ -148,13 +148,30 @@ step "Testing under Wine (tests labelled linux-only are left out: docs/windows.m
 # close, so the test that came first seemed to run until the last Wine program of the whole run had ended (measured:
 # hostlib.tst_bookingreader "ran" 258 s, the whole run's length, when it takes 2 s). The server is started here to
 # stay until the tests are done, with Wine's services on no test's pipe, and ended afterwards.
+# Wine's desktop process (explorer.exe /desktop) does the same: it starts with the first program that needs a desktop
+# (every Qt program: its event loop has a hidden window), takes that program's output and stays while any program
+# uses the desktop. A Qt program of ours holds it for the whole run, with its output on /dev/null: the training
+# terminal, on an input that ends only after the tests; then it is ended by its id.
 wineserver -p
 wine cmd /c exit </dev/null >/dev/null 2>&1
+desktop_fifo=$(mktemp -u)
+mkfifo "$desktop_fifo"
+wine "$build/bin/tarifix-terminal.exe" sample <"$desktop_fifo" >/dev/null 2>&1 &
+desktop_pid=$!
+exec {desktop_feed}>"$desktop_fifo"
+rm -f "$desktop_fifo"
+for _ in {1..60}; do
+    pgrep -f 'explorer.exe /desktop' >/dev/null && break
+    sleep 0.5
+done
 set +e
 ctest --test-dir "$build" -LE linux-only --output-on-failure --timeout 600 -j"$jobs" 2>&1 | tee "$logs/ctest.log" |
     grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|tests failed|Total Test time'
 tests_failed=${PIPESTATUS[0]}
 set -e
+exec {desktop_feed}>&-
+kill "$desktop_pid" 2>/dev/null || true
+wait "$desktop_pid" 2>/dev/null || true
 wineserver -k
 wineserver -w
 
