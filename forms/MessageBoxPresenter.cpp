@@ -53,9 +53,7 @@ QString forDisplay(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     for (QChar &c : text) {
-        if (c != QLatin1Char('\n') &&
-            (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
-             c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph))
+        if (c != QLatin1Char('\n') && OutsideWords::isShownAsBlank(c))
             c = QLatin1Char(' ');
     }
     if (total > kMaxShownChars)

@@ -6,8 +6,7 @@ Q_LOGGING_CATEGORY(lcOutside, "tarifix.outside", QtInfoMsg)
 
 namespace OutsideWords {
 
-namespace {
-bool shownAsBlank(QChar c) {
+bool isShownAsBlank(QChar c) {
     switch (c.category()) {
     case QChar::Other_Control:       // CR, LF, tab, escape, ...
     case QChar::Other_Format:        // direction overrides, zero-width characters
@@ -18,7 +17,6 @@ bool shownAsBlank(QChar c) {
         return false;
     }
 }
-} // namespace
 
 QString cutMark(qsizetype totalChars) {
     return QStringLiteral(" ... [cut: %1 characters in all]").arg(totalChars);
@@ -39,7 +37,7 @@ QString shown(const QString &text, qsizetype maxChars) {
     }
     QString result = text.left(keep);
     for (QChar &c : result) {
-        if (shownAsBlank(c))
+        if (isShownAsBlank(c))
             c = QLatin1Char(' ');
     }
     if (keep < text.size())

@@ -18,6 +18,10 @@ inline constexpr qsizetype MaxMessageChars = 1000;
 // first maxChars characters (never half a surrogate pair) followed by CutMark(total length).
 QString shown(const QString &text, qsizetype maxChars = MaxShownChars);
 
+// The characters that would let a text lay itself out (control, format and separator characters: line breaks,
+// tabs, escapes, direction overrides, zero-width characters): shown as blanks, or otherwise made visible.
+bool isShownAsBlank(QChar c);
+
 // The mark that ends a cut text.
 QString cutMark(qsizetype totalChars);
 

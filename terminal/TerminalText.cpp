@@ -1,12 +1,13 @@
 #include "terminal/TerminalText.h"
 
+#include "hostlib/OutsideWords.h"
+
 namespace TerminalText {
 
 QString bounded(const QString &text, int maxLength) {
     QString shown = text.left(maxLength);
     for (QChar &c : shown) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
-            c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph || c.isSurrogate())
+        if (OutsideWords::isShownAsBlank(c) || c.isSurrogate())
             c = QLatin1Char('.');
     }
     if (text.size() > maxLength)
