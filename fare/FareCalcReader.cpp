@@ -1,5 +1,7 @@
 #include "fare/FareCalcReader.h"
 
+#include "hostlib/DisplayText.h"
+
 #include <QVarLengthArray>
 
 #include <utility>
@@ -24,12 +26,8 @@ const QString kUnplaced = QStringLiteral("an amount it cannot place");
 const QString kOpenSideTrip = QStringLiteral("a side trip it cannot close");
 const QString kNoAmounts = QStringLiteral("no fare component amounts");
 
-bool isUpper(QChar c) {
-    return c >= QLatin1Char('A') && c <= QLatin1Char('Z');
-}
-bool isDigit(QChar c) {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
+using DisplayText::isCapital;
+using DisplayText::isDigit;
 bool isBlank(QChar c) {
     return c.isSpace();
 }
@@ -109,9 +107,9 @@ struct Journey {
             Run run;
             run.start = p;
             const QChar c = text.at(p);
-            if (isUpper(c)) {
+            if (isCapital(c)) {
                 run.type = RunType::Letters;
-                while (p < end && isUpper(text.at(p)))
+                while (p < end && isCapital(text.at(p)))
                     ++p;
             } else if (isDigit(c)) {
                 run.type = RunType::Number;
@@ -304,7 +302,7 @@ bool isEnd(QStringView text, qsizetype p) {
     if (p + 3 == text.size())
         return true;
     const QStringView after = text.mid(p + 3);
-    return (!isUpper(after.first()) && !isDigit(after.first())) || after.startsWith(QLatin1String("ROE")) ||
+    return (!isCapital(after.first()) && !isDigit(after.first())) || after.startsWith(QLatin1String("ROE")) ||
            after.startsWith(QLatin1String("XT")) || after.startsWith(QLatin1String("XF"));
 }
 
@@ -323,7 +321,7 @@ void readRate(QStringView text, qsizetype from, Calculation &calc) {
     std::optional<double> rate;
     QString rateText;
     for (qsizetype p = from; p + 3 <= text.size(); ++p) {
-        if (text.mid(p, 3) != QLatin1String("ROE") || (p > from && isUpper(text.at(p - 1))))
+        if (text.mid(p, 3) != QLatin1String("ROE") || (p > from && isCapital(text.at(p - 1))))
             continue;
         ++rates;
         const qsizetype start = skipBlanks(text, p + 3);
@@ -358,7 +356,7 @@ void readBreakdowns(QStringView text, qsizetype from, Calculation &calc) {
     std::optional<qint64> found;
     bool doubtful = false;
     for (qsizetype p = from; p + 2 <= text.size(); ++p) {
-        if (text.mid(p, 2) != QLatin1String("XF") || (p > from && isUpper(text.at(p - 1))))
+        if (text.mid(p, 2) != QLatin1String("XF") || (p > from && isCapital(text.at(p - 1))))
             continue;
         qsizetype q = skipBlanks(text, p + 2);
         // The XF total written before the airports.
@@ -370,8 +368,8 @@ void readBreakdowns(QStringView text, qsizetype from, Calculation &calc) {
         bool bad = false;
         for (;;) {
             const qsizetype start = items > 0 ? skipBlanks(text, itemEnd) : itemEnd;
-            if (start + 4 > text.size() || !isUpper(text.at(start)) || !isUpper(text.at(start + 1)) ||
-                !isUpper(text.at(start + 2)) || !isDigit(text.at(start + 3)))
+            if (start + 4 > text.size() || !isCapital(text.at(start)) || !isCapital(text.at(start + 1)) ||
+                !isCapital(text.at(start + 2)) || !isDigit(text.at(start + 3)))
                 break;
             const Number amount = scanNumber(text, start + 3, text.size());
             if (!amount.valid || __builtin_add_overflow(sum, amount.amount.micros, &sum)) {
@@ -444,8 +442,8 @@ Calculation read(QStringView line) {
         text.mid(start - 4, 3) == QLatin1String("NUC"))
         --currency;
     currency -= 3;
-    if (!total || currency < 0 || !isUpper(text.at(currency)) || !isUpper(text.at(currency + 1)) ||
-        !isUpper(text.at(currency + 2))) {
+    if (!total || currency < 0 || !isCapital(text.at(currency)) || !isCapital(text.at(currency + 1)) ||
+        !isCapital(text.at(currency + 2))) {
         calc.why = kBadTotal;
         return calc;
     }

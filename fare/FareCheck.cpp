@@ -1,6 +1,7 @@
 #include "fare/FareCheck.h"
 
 #include "fare/FareRecord.h"
+#include "hostlib/DisplayText.h"
 
 #include <array>
 #include <cmath>
@@ -17,15 +18,11 @@ constexpr qint64 kMicros = 1000000;
 // may show against the fare.
 constexpr qint64 kCent = kMicros / 100;
 
-bool isUpper(QChar c) {
-    return c >= QLatin1Char('A') && c <= QLatin1Char('Z');
-}
-bool isDigit(QChar c) {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-bool allUpper(QStringView text) {
+using DisplayText::isCapital;
+using DisplayText::isDigit;
+bool allCapitals(QStringView text) {
     for (const QChar c : text) {
-        if (!isUpper(c))
+        if (!isCapital(c))
             return false;
     }
     return true;
@@ -38,7 +35,7 @@ struct Money {
 };
 
 std::optional<Money> readMoney(const QString &text) {
-    if (text.size() < 4 || !allUpper(QStringView(text).first(3)))
+    if (text.size() < 4 || !allCapitals(QStringView(text).first(3)))
         return std::nullopt;
     const std::optional<Amount> amount = FareCalcReader::readAmount(QStringView(text).mid(3));
     if (!amount)
@@ -127,7 +124,7 @@ std::optional<Amount> xfTaxInDollars(const QString &taxes, const QString &curren
             return std::nullopt;
         QStringView amount = piece.chopped(2);
         QString currency = currencyPaid;
-        if (amount.size() > 3 && allUpper(amount.first(3))) {
+        if (amount.size() > 3 && allCapitals(amount.first(3))) {
             currency = amount.first(3).toString();
             amount = amount.mid(3);
         }
