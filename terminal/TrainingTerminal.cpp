@@ -220,14 +220,13 @@ void TrainingTerminal::startTool() {
         return;
     }
     const QFileInfo program(m_options.toolPath);
+    const QString shownPath = TerminalText::bounded(QDir::toNativeSeparators(m_options.toolPath), 400);
     if (m_options.toolPath.isEmpty() || !program.exists()) {
-        say(QStringLiteral("The Tarifix program was not found (%1). Give its path with --tool PATH.")
-                .arg(TerminalText::bounded(QDir::toNativeSeparators(m_options.toolPath), 400)));
+        say(QStringLiteral("The Tarifix program was not found (%1). Give its path with --tool PATH.").arg(shownPath));
         return;
     }
     if (!program.isFile() || !program.isExecutable()) {
-        say(QStringLiteral("The Tarifix program cannot be started: %1 is not an executable file.")
-                .arg(TerminalText::bounded(QDir::toNativeSeparators(m_options.toolPath), 400)));
+        say(QStringLiteral("The Tarifix program cannot be started: %1 is not an executable file.").arg(shownPath));
         return;
     }
 
