@@ -139,6 +139,28 @@ new_prefix() {
     done
     WINEPREFIX=$1 wineserver -w
 }
+# A Windows program whose standard input is a pipe kept open here: start_fed puts the pipe's end in $fed and the
+# program's id in $fed_pid; end_fed closes the pipe, gives the program SECONDS to end and then ends it by its id.
+start_fed() { # OUTPUT PROGRAM [ARGUMENT...]
+    local output=$1 fifo
+    shift
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    wine "$@" <"$fifo" >"$output" 2>&1 &
+    fed_pid=$!
+    exec {fed}>"$fifo"
+    rm -f "$fifo"
+}
+end_fed() { # SECONDS
+    exec {fed}>&-
+    local waited=0
+    while kill -0 "$fed_pid" 2>/dev/null && ((waited < $1)); do
+        sleep 1
+        waited=$((waited + 1))
+    done
+    kill "$fed_pid" 2>/dev/null || true
+    wait "$fed_pid" 2>/dev/null || true
+}
 export WINEPREFIX=$cache/wine-tests
 { grep -q QT_QPA_PLATFORM "$WINEPREFIX/user.reg" && [[ -f $WINEPREFIX/drive_c/windows/Fonts/LiberationMono-Regular.ttf ]]; } 2>/dev/null || { step "Making the Wine prefix $WINEPREFIX"; new_prefix "$WINEPREFIX"; }
 
@@ -154,12 +176,7 @@ step "Testing under Wine (tests labelled linux-only are left out: docs/windows.m
 # terminal, on an input that ends only after the tests; then it is ended by its id.
 wineserver -p
 wine cmd /c exit </dev/null >/dev/null 2>&1
-desktop_fifo=$(mktemp -u)
-mkfifo "$desktop_fifo"
-wine "$build/bin/tarifix-terminal.exe" sample <"$desktop_fifo" >/dev/null 2>&1 &
-desktop_pid=$!
-exec {desktop_feed}>"$desktop_fifo"
-rm -f "$desktop_fifo"
+start_fed /dev/null "$build/bin/tarifix-terminal.exe" sample
 for _ in {1..60}; do
     pgrep -f 'explorer.exe /desktop' >/dev/null && break
     sleep 0.5
@@ -169,9 +186,7 @@ ctest --test-dir "$build" -LE linux-only --output-on-failure --timeout 600 -j"$j
     grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|tests failed|Total Test time'
 tests_failed=${PIPESTATUS[0]}
 set -e
-exec {desktop_feed}>&-
-kill "$desktop_pid" 2>/dev/null || true
-wait "$desktop_pid" 2>/dev/null || true
+end_fed 0
 wineserver -k
 wineserver -w
 
@@ -209,50 +224,35 @@ printf '@set QT_QPA_PLATFORM=windows\r\n@"%%~1" sample\r\n' >"$logs/link-run.cmd
 # first segment's fare basis (Alt+F) becomes MPX1NO, Enter is OK. The tool stores the fare through the terminal and
 # ends, and the terminal shows the stored fare (TQT1), which must hold the typed fare basis.
 link_run() { # TERMINAL LOG
-    local terminal=$1 log=$2 fifo
-    fifo=$(mktemp -u)
-    mkfifo "$fifo"
-    wine cmd /c "$(winepath -w "$logs/link-run.cmd")" "$(winepath -w "$terminal")" <"$fifo" >"$log" 2>&1 &
-    local pid=$!
-    exec {feed}>"$fifo"
-    rm -f "$fifo"
+    local terminal=$1 log=$2
+    start_fed "$log" cmd /c "$(winepath -w "$logs/link-run.cmd")" "$(winepath -w "$terminal")"
     local ok=0 form=
-    say() { printf '%s\r\n' "$1" >&"$feed"; }
-    wait_for() { # TEXT SECONDS
-        local deadline=$((SECONDS + $2))
-        until grep -qF -- "$1" "$log"; do
-            ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null || return 1
-            sleep 1
-        done
-    }
-    find_form() { # SECONDS: the tool's window, once it shows
+    say() { printf '%s\r\n' "$1" >&"$fed"; }
+    # SECONDS COMMAND...: COMMAND once a second until it succeeds; fails at the deadline or once the terminal ended.
+    poll() {
         local deadline=$((SECONDS + $1))
-        until form=$(xdotool search --onlyvisible --name '^Tarifix$' 2>/dev/null | head -n 1) && [[ -n $form ]]; do
-            ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null || return 1
+        shift
+        until "$@"; do
+            ((SECONDS < deadline)) && kill -0 "$fed_pid" 2>/dev/null || return 1
             sleep 1
         done
     }
+    logged() { grep -qF -- "$1" "$log"; }
+    form_shown() { form=$(xdotool search --onlyvisible --name '^Tarifix$' 2>/dev/null | head -n 1) && [[ -n $form ]]; }
     say '!tarifix'
-    if wait_for '[tarifix] reads the booking' 120 && find_form 60; then
+    if poll 120 logged '[tarifix] reads the booking' && poll 60 form_shown; then
         sleep 1
         import -window root "${log%.log}-form.png" 2>/dev/null || true # the form as the agent sees it
         xdotool windowfocus --sync "$form"
         xdotool key --delay 50 alt+f
         xdotool type --delay 50 mpx1no
         xdotool key --delay 50 Return
-        wait_for 'Tarifix ended with exit status 0.' 60 && wait_for 'FB"MPX1NO"/BG"1PC"' 10 && ok=1
+        poll 60 logged 'Tarifix ended with exit status 0.' && poll 10 logged 'FB"MPX1NO"/BG"1PC"' && ok=1
     fi
     ((ok)) || import -window root "${log%.log}-failed.png" 2>/dev/null || true
     say '!stop'
     say '!quit'
-    exec {feed}>&-
-    local waited=0
-    while kill -0 "$pid" 2>/dev/null && ((waited < 30)); do
-        sleep 1
-        waited=$((waited + 1))
-    done
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    end_fed 30
     wineserver -k 2>/dev/null || true
     wineserver -w
     cat "$log"
