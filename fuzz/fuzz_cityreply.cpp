@@ -1,16 +1,35 @@
 // The city decode on any asked code and any answer. The input is the asked code, a line feed, then the host's
 // answer. BuildCommand makes "CTY " and the code for three capitals and refuses everything else with 9005;
-// ParseResponse never fails, and gives a city (three capitals) only for the exact two-line answer to the asked code.
-// CR LF line ends and trailing blanks change nothing.
+// ParseResponse never fails, and gives a city (three capitals) exactly for the two-line answer to the asked code
+// that fits on a host screen. CR LF or lone CR line ends, trailing blanks, and blank lines or lines of blanks before,
+// between or after the two lines change nothing.
 
 #include "fuzz/FuzzSupport.h"
 #include "hostlib/CityCodeRequest.h"
+#include "hostlib/DisplayText.h"
 #include "hostlib/LibraryErrors.h"
 #include "hostlib/ScriptServices.h"
 
-#include <QRegularExpression>
-
 namespace {
+
+// The answer's lines, read independently of the reader: CR LF, LF or a lone CR ends a line, trailing blanks do not
+// count, and a line that is then empty carries nothing.
+QStringList contentLines(const QString &answer) {
+    QString text = answer;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    return lines;
+}
+
+bool isDecodeOf(const QStringList &lines, const QString &code, const QString &city) {
+    return lines == QStringList{QStringLiteral("CTY ") + code, QStringLiteral("AIRPORT %1  CITY %2").arg(code, city)};
+}
 
 ResultBag codeBag(const QString &code) {
     ResultBag bag;
@@ -34,17 +53,17 @@ QString city(const QString &code, const QString &answer) {
                Fuzz::dump(bag));
     const QString result = std::get<QString>(city->Value());
     FUZZ_CHECK(std::get<bool>(ok->Value()) == !result.isEmpty(), Fuzz::dump(bag));
-    if (!result.isEmpty()) {
-        FUZZ_CHECK(CityCodeRequest::IsLocationCode(result) && CityCodeRequest::IsLocationCode(code), Fuzz::dump(bag));
-        QString lines = answer;
-        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        static const QRegularExpression exact(
-            QStringLiteral("^CTY ([A-Z]{3}) *\n+AIRPORT ([A-Z]{3})  CITY ([A-Z]{3}) *\n*$"));
-        const QRegularExpressionMatch match = exact.match(lines);
-        FUZZ_CHECK(match.hasMatch() && match.captured(1) == code && match.captured(2) == code &&
-                       match.captured(3) == result,
+    const QStringList lines = contentLines(answer);
+    if (!result.isEmpty())
+        FUZZ_CHECK(CityCodeRequest::IsLocationCode(result) && CityCodeRequest::IsLocationCode(code) &&
+                       isDecodeOf(lines, code, result),
                    QStringLiteral("city %1 for %2 from an answer that is not the decode of it").arg(result, code));
-    }
+    const QString answerStart = QStringLiteral("AIRPORT %1  CITY ").arg(code);
+    const QString decoded =
+        lines.size() == 2 && lines.at(1).startsWith(answerStart) ? lines.at(1).mid(answerStart.size()) : QString();
+    if (CityCodeRequest::IsLocationCode(code) && CityCodeRequest::IsLocationCode(decoded) &&
+        isDecodeOf(lines, code, decoded) && DisplayText::lines(answer))
+        FUZZ_CHECK(result == decoded, QStringLiteral("no city %1 for %2 from the decode of it").arg(decoded, code));
     return result;
 }
 
@@ -71,5 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!answer.contains(QLatin1Char('\r')))
         FUZZ_CHECK(city(code, Fuzz::withCrLfAndTrailingBlanks(answer)) == result,
                    QStringLiteral("CR LF line ends or trailing blanks changed the reading"));
+    const QString padded = QStringLiteral("\n  \n") + answer + QStringLiteral("\n \n\n");
+    if (DisplayText::lines(padded))
+        FUZZ_CHECK(city(code, padded) == result,
+                   QStringLiteral("blank lines or lines of blanks around the answer changed the reading"));
     return 0;
 }

@@ -12,8 +12,12 @@ namespace {
 const QString kKeyCode = QStringLiteral("strKeyCode");
 const QString kCommand = QStringLiteral("CTY ");
 
+// The answer's lines without the blank ones: a blank line before, between or after the two lines of the answer
+// carries nothing.
 QStringList displayLines(const QString &display) {
-    return DisplayText::lines(display).value_or(QStringList());
+    QStringList lines = DisplayText::lines(display).value_or(QStringList());
+    lines.removeAll(QString());
+    return lines;
 }
 } // namespace
 
@@ -39,8 +43,8 @@ QString CityCodeRequest::BuildCommand(const ResultBag &bag) {
 }
 
 ResultBag CityCodeRequest::ParseResponse(const QString &response, ResultBag bag) {
-    // The answer: the echo "CTY LHR", then "AIRPORT LHR  CITY LON". Anything else (an error display, an answer for
-    // another code, a city that is not three letters) is not usable.
+    // The answer: the echo "CTY LHR", then "AIRPORT LHR  CITY LON", blank lines aside. Anything else (an error
+    // display, an answer for another code, a city that is not three letters) is not usable.
     static const QRegularExpression answer(QStringLiteral("^AIRPORT ([A-Z]{3})  CITY ([A-Z]{3})$"));
     const ResultItem *item = bag.Item(kKeyCode);
     const QString code = item && !item->IsList() ? ScriptFunctions::ToString(item) : QString();

@@ -17,8 +17,9 @@ public:
     QString BuildCommand(const ResultBag &bag);
 
     // Reads the host's answer into bag (keeping what it holds) and returns it with "blnKeyDisplayOK" (True only for
-    // a decode answer to the asked code) and "strKeyCityCode" (three capital letters; empty when not OK). Never
-    // fails for a malformed answer.
+    // a decode answer to the asked code) and "strKeyCityCode" (three capital letters; empty when not OK). Blank
+    // lines, lines of blanks, trailing blanks and the kind of line end change nothing. Never fails for a malformed
+    // answer.
     ResultBag ParseResponse(const QString &response, ResultBag bag);
 
     // True for a text of three capital letters A to Z.

@@ -504,6 +504,11 @@ private slots:
                                  << "LON";
         QTest::newRow("CR LF, trailing blanks") << "CTY LHR\r\nAIRPORT LHR  CITY LON  \r\n"
                                                 << "LON";
+        QTest::newRow("blank lines after") << "CTY LHR\nAIRPORT LHR  CITY LON\n\n\n"
+                                           << "LON";
+        QTest::newRow("lines of blanks around, CR LF")
+            << "\r\n  \r\nCTY LHR\r\n  \r\nAIRPORT LHR  CITY LON\r\n  \r\n \r\n"
+            << "LON";
         QTest::newRow("error display") << "CTY LHR\n\nUNKNOWN AIRPORT CODE\n"
                                        << "";
         QTest::newRow("answer for another airport") << "CTY LHR\nAIRPORT LGW  CITY LON\n"
