@@ -13,6 +13,7 @@
 #include "hostlib/LibraryErrors.h"
 #include "hostlib/MessagePresenter.h"
 #include "hostlib/OutsideWords.h"
+#include "hostlib/QuestionPresenter.h"
 #include "hostlib/ScriptFunctions.h"
 #include "hostlib/TSTDisplayParser.h"
 #include "hostlib/TTICommand.h"
@@ -28,6 +29,7 @@ namespace {
 const QString kTTIErrorTitle = QStringLiteral("TTI response error");
 const QString kTTIErrorText = QStringLiteral("The TTI command raised an error. ") + CommonConstants::strCRLF +
                               QStringLiteral("Check your input.");
+const QString kIncompleteTitle = QStringLiteral("Stored fare incomplete");
 
 // The value of a plain number with blanks around it allowed (see ReadsAsNumber); false when text is not one.
 bool plainNumber(const QString &text, double &value) {
@@ -180,6 +182,50 @@ QString overlongCommands(ScriptServices &services, const FareRecord &fare, const
 
 namespace TTIUpdate {
 
+QString RefusalText(int command, const QString &reply, const StoredFareProgress &storedFare) {
+    // The host's words: its error display's text after the echo and the blank line, or whatever else it answered.
+    QStringList body = TTICommand::ReplyBody(reply);
+    if (body.isEmpty() && reply.contains(QLatin1Char('\n')))
+        body = reply.section(QLatin1Char('\n'), 1).split(QLatin1Char('\n')); // not a host screen: shown bounded
+    QStringList words;
+    for (const QString &line : std::as_const(body)) {
+        if (!line.trimmed().isEmpty())
+            words.append(line.trimmed());
+    }
+    const QString refused = kCommandNames.at(command - 1);
+    QStringList lines{kTTIErrorText, QString()};
+    lines.append(words.isEmpty() ? QStringLiteral("The host refused %1 without giving a reason.").arg(refused)
+                                 : QStringLiteral("The host refused %1: \"%2\".")
+                                       .arg(refused, OutsideWords::shown(words.join(QLatin1Char(' ')))));
+    if (storedFare.incomplete())
+        lines.append(QStringLiteral("Stored fare %1 holds %2; it lacks %3. OK completes stored fare %1 and does not "
+                                    "make another one.")
+                         .arg(storedFare.number(), storedFare.heldText(), storedFare.lackingText()));
+    else
+        lines.append(QStringLiteral("Nothing was stored."));
+    return lines.join(CommonConstants::strCRLF);
+}
+
+bool MayLeave(Common &common) {
+    const StoredFareProgress &storedFare = common.storedFare;
+    if (!storedFare.incomplete())
+        return true;
+    const QString incomplete = storedFare.incompleteText();
+    if (QuestionPresenter *questions = common.environment().questions) {
+        const QString question = incomplete + QStringLiteral("\n\nOK on the form completes it. Leave anyway?");
+        if (!questions->askToProceed(kIncompleteTitle, question, QStringLiteral("&Leave anyway"),
+                                     QStringLiteral("&Go back")))
+            return false;
+    }
+    if (MessagePresenter *messages = common.environment().messages)
+        messages->showMessageBox(kIncompleteTitle,
+                                 incomplete + CommonConstants::strCRLF +
+                                     QStringLiteral("It holds %1. Display it (TQT%2) and complete it at the "
+                                                    "terminal before a ticket is issued from it.")
+                                         .arg(storedFare.heldText(), storedFare.number()));
+    return true;
+}
+
 QStringList TaxList(const QString &taxes) {
     return (QLatin1Char('/') + taxes).split(QLatin1Char('/'));
 }
@@ -308,17 +354,19 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
                 throw;
             }
         };
-        // True when the reply accepts the command; otherwise the agent is told and the update stops.
-        auto accepted = [&](const QString &reply) -> bool {
+        // True when the reply accepts the command; otherwise the agent is told, with the host's words and what
+        // became of the stored fare, and the update stops.
+        auto accepted = [&](int number, const QString &reply) -> bool {
             const ResultBag judged = replyReader.ParseResponse(reply);
             if (ScriptFunctions::ToBoolean(judged.Item(QStringLiteral("blnKeyTST"))))
                 return true;
-            services.presenter().showMessageBox(kTTIErrorTitle, kTTIErrorText);
+            services.presenter().showMessageBox(kTTIErrorTitle, RefusalText(number, reply, common.storedFare));
             return false;
         };
+        using Part = StoredFareProgress::Part;
 
         const QString reply1 = send(1, bag1);
-        if (!accepted(reply1))
+        if (!accepted(1, reply1))
             return false;
 
         // The number of the stored fare that the later commands address. An update of a known stored fare that the
@@ -335,11 +383,13 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
             return number;
         });
         common.strStoredTSTNum = tstNumber;
+        common.storedFare.accepted(Part::Fare, tstNumber);
 
         // Command 2: the fare calculation; its reply lists the stored fare's flight lines.
         const QString reply2 = send(2, fareCalcBag(form, tstNumber));
-        if (!accepted(reply2))
+        if (!accepted(2, reply2))
             return false;
+        common.storedFare.accepted(Part::FareCalculation, tstNumber);
 
         // A listed segment whose data does not reach the host keeps what the host priced: the agent must know which.
         auto tellNotUpdated = [&](const QStringList &segments) {
@@ -366,8 +416,9 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
         // Command 3: the segment data, one item per segment-list row that finds its flight line.
         const SegmentLists lists = segmentLists(fare, flights);
         const QString reply3 = send(3, segmentBag(tstNumber, lists));
-        if (!accepted(reply3))
+        if (!accepted(3, reply3))
             return false;
+        common.storedFare.accepted(Part::SegmentData, tstNumber);
 
         tellNotUpdated(lists.notUpdated);
         return true;
