@@ -198,9 +198,10 @@ QString RefusalText(int command, const QString &reply, const StoredFareProgress 
                                  : QStringLiteral("The host refused %1: \"%2\".")
                                        .arg(refused, OutsideWords::shown(words.join(QLatin1Char(' ')))));
     if (storedFare.incomplete())
-        lines.append(QStringLiteral("Stored fare %1 holds %2; it lacks %3. OK completes stored fare %1 and does not "
-                                    "make another one.")
-                         .arg(storedFare.number(), storedFare.heldText(), storedFare.lackingText()));
+        lines.append(
+            QStringLiteral("Stored fare %1 holds %2; it lacks %3. OK again completes stored fare %1 and does not "
+                           "make another one.")
+                .arg(storedFare.number(), storedFare.heldText(), storedFare.lackingText()));
     else
         lines.append(QStringLiteral("Nothing was stored."));
     return lines.join(CommonConstants::strCRLF);

@@ -431,7 +431,7 @@ class EndToEnd(AgentTest):
         self.assertIn("The TTI command raised an error.", text)
         self.assertIn('The host refused command 3 (TTIS, segment data): "UNABLE TO PROCESS - RETRY".', text)
         self.assertIn("Stored fare 1 holds the fare and the fare calculation; it lacks the segment data. "
-                      "OK completes stored fare 1 and does not make another one.", text)
+                      "OK again completes stored fare 1 and does not make another one.", text)
         box = self.window("TTI response error")
         self.keys(box, "Return")
         self.gone(box)

@@ -452,16 +452,18 @@ private slots:
                               << QStringList{R"(The host refused command 1 (TTIF, fare): "CHECK DATE".)",
                                              "Nothing was stored."}
                               << QString();
-        QTest::newRow("TTIC") << 2
-                              << QStringList{R"(The host refused command 2 (TTIC, fare calculation): "CHECK DATE".)",
-                                             "Stored fare 1 holds the fare; it lacks the fare calculation and the "
-                                             "segment data. OK completes stored fare 1 and does not make another one."}
-                              << "the fare calculation and the segment data";
-        QTest::newRow("TTIS") << 3
-                              << QStringList{R"(The host refused command 3 (TTIS, segment data): "CHECK DATE".)",
-                                             "Stored fare 1 holds the fare and the fare calculation; it lacks the "
-                                             "segment data. OK completes stored fare 1 and does not make another one."}
-                              << "the segment data";
+        QTest::newRow("TTIC")
+            << 2
+            << QStringList{R"(The host refused command 2 (TTIC, fare calculation): "CHECK DATE".)",
+                           "Stored fare 1 holds the fare; it lacks the fare calculation and the "
+                           "segment data. OK again completes stored fare 1 and does not make another one."}
+            << "the fare calculation and the segment data";
+        QTest::newRow("TTIS")
+            << 3
+            << QStringList{R"(The host refused command 3 (TTIS, segment data): "CHECK DATE".)",
+                           "Stored fare 1 holds the fare and the fare calculation; it lacks the "
+                           "segment data. OK again completes stored fare 1 and does not make another one."}
+            << "the segment data";
     }
     void rejectedReplyStopsWithOneMessage() {
         QFETCH(int, rejected);
@@ -619,8 +621,8 @@ private slots:
         QVERIFY(!send(common));
         QCOMPARE(fx->messages.shown.size(), 2);
         QVERIFY2(fx->messages.shown.last().text.endsWith(
-                     "Stored fare 1 holds the fare and the fare calculation; it lacks the segment data. OK completes "
-                     "stored fare 1 and does not make another one."),
+                     "Stored fare 1 holds the fare and the fare calculation; it lacks the segment data. OK again "
+                     "completes stored fare 1 and does not make another one."),
                  qPrintable(fx->messages.shown.last().text));
         QVERIFY(send(common));
         QCOMPARE(commandsSent().size(), 3 + 2 + 3);

@@ -197,7 +197,7 @@ private slots:
                  QStringLiteral("The TTI command raised an error. \r\nCheck your input.\r\n\r\n"
                                 "The host refused command 3 (TTIS, segment data): \"CHECK DATE\".\r\n"
                                 "Stored fare 1 holds the fare and the fare calculation; it lacks the segment data. "
-                                "OK completes stored fare 1 and does not make another one."));
+                                "OK again completes stored fare 1 and does not make another one."));
         QVERIFY(!run->ended());
 
         RecordingQuestions &questions = run->fixture->questions;
