@@ -642,8 +642,11 @@ private slots:
         const QStringList files = savedFiles();
         QCOMPARE(files.size(), 1);
         QString firstLine;
+        const QStringList report = reportLines(common.objServices->ErrorText(), &firstLine);
+        QCOMPARE(firstLine, QStringLiteral("The host accepted the stored fare update, but its answer gives no stored "
+                                           "fare number that can be read: \"TST ? CREATED\"."));
         QCOMPARE(
-            reportLines(common.objServices->ErrorText(), &firstLine),
+            report,
             (QStringList{kNotWritten,
                          "Command 1 (TTIF, fare): accepted, but the number of the stored fare could not be read "
                          "from the host's answer; display the stored fares (TQT) to find it.",
