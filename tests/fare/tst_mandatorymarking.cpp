@@ -85,6 +85,7 @@ private slots:
         QTest::newRow("segment being edited, fare basis box emptied") << 10 << false;
         QTest::newRow("segment being edited, baggage box emptied") << 11 << false;
         QTest::newRow("segment being edited, both boxes filled") << 12 << true;
+        QTest::newRow("segment being edited: filled boxes do not stand in for an empty stored value") << 13 << false;
     }
     void okNeedsEveryMandatoryValue() {
         QFETCH(int, what);
@@ -121,6 +122,10 @@ private slots:
             view.texts[FareBox::FareBasis].clear();
             view.texts[FareBox::BG].clear();
             break;
+        case 13:
+            fare.astrFareBasis[3].clear();
+            fare.astrBG[3].clear();
+            [[fallthrough]];
         case 10:
         case 11:
         case 12:
