@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 constexpr quint32 kLightYellow = 8454143;
@@ -312,6 +313,12 @@ private slots:
         QCOMPARE(form()->boxColour(FareBox::TicketDes), kLightGrey);
         QVERIFY2(designator->toolTip().contains(QStringLiteral("fare basis is longer than 8 characters")),
                  qPrintable(designator->toolTip()));
+        // The grey box takes no focus: its help text shows where the mouse rests on it.
+        QTest::mouseMove(designator, QPoint(4, 4));
+        QTest::mouseMove(designator, designator->rect().center());
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), designator->toolTip());
+        QToolTip::hideText();
 
         QTest::keyClick(box("txtFareBasis"), Qt::Key_Backspace);
         QVERIFY(designator->isEnabled());
