@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-liberation xvfb xauth clang-format
     imagemagick xdotool libbenchmark-dev pkgconf libxcb1-dev time gnuplot-nox python3 clang libclang-rt-14-dev ccache
-    dpkg-dev file)
+    dpkg-dev file openbox)
 (($#)) && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do
