@@ -34,9 +34,33 @@ bool readDisplay(const QStringList &lines, ClipboardText::Copied *copied) {
         return false;
     copied->command = ClipboardText::withoutPrompt(lines.first());
     QStringList display = lines;
+    // The line as typed at the prompt, then the host's echo: the command is read once.
+    if (display.size() > 2 && ClipboardText::withoutPrompt(display.at(1)) == copied->command)
+        display.removeAt(1);
     display.first() = ClipboardText::echo(copied->command);
     copied->display = display.join(QLatin1Char('\n')) + QLatin1Char('\n');
     return true;
+}
+
+// Where the echo of the command that starts at line `from` ends: the command as the terminal shows it, maybe cut,
+// maybe wrapped over several lines (a blank at the end of a wrapped line is dropped from the copy), at least its
+// first 64 characters or all of a shorter one. -1 when the lines from `from` do not start with it.
+qsizetype echoEnd(const QString &command, const QStringList &lines, qsizetype from) {
+    QString shown;
+    qsizetype next = from;
+    while (next < lines.size() && shown.size() < command.size()) {
+        const QString piece = next == from ? ClipboardText::withoutPrompt(lines.at(next)) : lines.at(next);
+        if (piece.isEmpty())
+            break;
+        if (command.startsWith(shown + piece, Qt::CaseInsensitive))
+            shown += piece;
+        else if (next > from && command.startsWith(shown + QLatin1Char(' ') + piece, Qt::CaseInsensitive))
+            shown += QLatin1Char(' ') + piece;
+        else
+            break;
+        ++next;
+    }
+    return shown.size() < qMin(command.size(), qsizetype(DisplayText::LineWidth)) ? -1 : next;
 }
 
 bool isBookingCommand(const QString &line) {
@@ -123,25 +147,13 @@ std::optional<QString> answerTo(const QString &command, const QString &copied) {
     const std::optional<QStringList> all = lines(copied);
     if (!all || all->isEmpty() || command.isEmpty())
         return std::nullopt;
-
-    // The echo as the terminal shows it: the command, maybe cut, maybe wrapped over several lines (a blank at the
-    // end of a wrapped line is dropped from the copy).
-    QString shown;
-    qsizetype next = 0;
-    while (next < all->size() && shown.size() < command.size()) {
-        const QString piece = next == 0 ? withoutPrompt(all->at(0)) : all->at(next);
-        if (piece.isEmpty())
-            break;
-        if (command.startsWith(shown + piece, Qt::CaseInsensitive))
-            shown += piece;
-        else if (next > 0 && command.startsWith(shown + QLatin1Char(' ') + piece, Qt::CaseInsensitive))
-            shown += QLatin1Char(' ') + piece;
-        else
-            break;
-        ++next;
-    }
-    if (shown.size() < qMin(command.size(), qsizetype(DisplayText::LineWidth)))
+    qsizetype next = echoEnd(command, *all, 0);
+    if (next < 0)
         return std::nullopt;
+    // A terminal that shows the line as typed at its prompt and then the host's echo shows the command twice.
+    const qsizetype again = echoEnd(command, *all, next);
+    if (again > 0)
+        next = again;
 
     const QStringList rest = all->mid(next);
     bool any = false;

@@ -19,6 +19,7 @@ enum Look {
     NoLastLineEnd = 8,    // the last line without its line end
     BlankAround = 16,     // a blank line before and after
     FullEchoWrapped = 32, // the whole command shown, wrapped at 40 columns, instead of the host's cut echo
+    TypedLine = 64,       // the line as typed at the prompt, then the host's echo (as the training terminal shows it)
 };
 
 QString asCopied(const QString &display, int look, const QString &command = QString()) {
@@ -34,6 +35,8 @@ QString asCopied(const QString &display, int look, const QString &command = QStr
     }
     if (look & Prompt)
         lines.first().prepend(QStringLiteral("> "));
+    if (look & TypedLine)
+        lines.prepend(QStringLiteral("> ") + (command.isEmpty() ? lines.first() : command));
     if (look & TrailingBlanks)
         for (QString &line : lines)
             line.append(QStringLiteral("     "));
@@ -108,6 +111,7 @@ private slots:
         QTest::newRow("trailing blanks") << true << true << true << int(TrailingBlanks) << QString();
         QTest::newRow("no last line end") << true << true << false << int(NoLastLineEnd) << QString();
         QTest::newRow("prompt before the command") << true << false << false << int(Prompt) << QString();
+        QTest::newRow("typed line, then the echo") << true << true << false << int(TypedLine) << "> RT";
         QTest::newRow("everything at once")
             << true << true << true << int(Prompt | CrLf | TrailingBlanks | NoLastLineEnd | BlankAround) << ">RT";
     }
@@ -126,7 +130,7 @@ private slots:
             parts.append(asCopied(pricingDisplay, look));
         if (booking)
             parts.append((rtLine.isEmpty() ? QString() : rtLine + QLatin1Char('\n')) +
-                         asCopied(bookingDisplay, look & ~Prompt));
+                         asCopied(bookingDisplay, look & ~(Prompt | TypedLine)));
         if (bookingFirst)
             std::reverse(parts.begin(), parts.end());
         const QString end = (look & CrLf) ? QStringLiteral("\r\n") : QStringLiteral("\n");
@@ -214,6 +218,8 @@ private slots:
             << "TST 1 CREATED";
         QTest::newRow("accepted, whole echo wrapped") << kFare << int(FullEchoWrapped | Prompt) << "1 of 3: fare"
                                                       << "TST 1 CREATED";
+        QTest::newRow("accepted, typed line then the echo") << kFare << int(TypedLine | CrLf) << "1 of 3: fare"
+                                                            << "TST 1 CREATED";
         QTest::newRow("refused by the host")
             << QStringLiteral("TTIF/FA\"NOK4500") << int(Prompt | CrLf) << "1 of 3: fare" << QString();
         QTest::newRow("city code") << QStringLiteral("CTY LHR") << int(Prompt) << "City code of airport LHR"
