@@ -43,8 +43,8 @@ bool readDisplay(const QStringList &lines, ClipboardText::Copied *copied) {
 }
 
 // Where the echo of the command that starts at line `from` ends: the command as the terminal shows it, maybe cut,
-// maybe wrapped over several lines (a blank at the end of a wrapped line is dropped from the copy), at least its
-// first 64 characters or all of a shorter one. -1 when the lines from `from` do not start with it.
+// maybe wrapped over several lines (a blank at the end of a wrapped line is dropped from the copy), at least the
+// host's echo of it. -1 when the lines from `from` do not start with it.
 qsizetype echoEnd(const QString &command, const QStringList &lines, qsizetype from) {
     QString shown;
     qsizetype next = from;
@@ -60,7 +60,8 @@ qsizetype echoEnd(const QString &command, const QStringList &lines, qsizetype fr
             break;
         ++next;
     }
-    return shown.size() < qMin(command.size(), qsizetype(DisplayText::LineWidth)) ? -1 : next;
+    // The host's echo drops the blanks at its cut: it may be shorter than 64 characters.
+    return shown.size() < ClipboardText::echo(command).size() ? -1 : next;
 }
 
 bool isBookingCommand(const QString &line) {

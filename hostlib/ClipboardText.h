@@ -32,11 +32,10 @@ struct Copied {
 };
 Copied read(const QString &copied);
 
-// The copy as the host's answer to `command`: the copy must start with the command as the terminal shows it (its
-// first 64 characters at least, or all of a shorter one; a prompt before it, and the command wrapped over several
-// lines, are read; so is the line as typed at the prompt followed by the host's echo) and go on with at least one line
-// that is not blank. The answer is given with the host's echo.
-// Nothing when the copy is not such an answer.
+// The copy as the host's answer to `command`: the copy must start with the command as the terminal shows it (the
+// host's echo of it at least; a prompt before it, the command wrapped over several lines, and the line as typed at
+// the prompt followed by the host's echo are read) and go on with at least one line that is not blank. The answer is
+// given with the host's echo. Nothing when the copy is not such an answer.
 std::optional<QString> answerTo(const QString &command, const QString &copied);
 
 // The copy as a further page of a display (the answer to the more-pages command, which has no echo): its lines;

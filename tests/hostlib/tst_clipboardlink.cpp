@@ -220,6 +220,9 @@ private slots:
                                                       << "TST 1 CREATED";
         QTest::newRow("accepted, typed line then the echo") << kFare << int(TypedLine | CrLf) << "1 of 3: fare"
                                                             << "TST 1 CREATED";
+        // The host's echo of this command ends at a blank that its cut drops: 63 characters.
+        QTest::newRow("echo cut at a blank, typed line then the echo")
+            << kFareCalc << int(TypedLine) << "2 of 3: fare calculation" << QString();
         QTest::newRow("refused by the host")
             << QStringLiteral("TTIF/FA\"NOK4500") << int(Prompt | CrLf) << "1 of 3: fare" << QString();
         QTest::newRow("city code") << QStringLiteral("CTY LHR") << int(Prompt) << "City code of airport LHR"
