@@ -40,7 +40,9 @@ class ClipboardAgent(AgentTest):
         self.started.append(xclip)
         xclip.stdin.write(text.encode())
         xclip.stdin.close()
-        poll(lambda: self.clipboard() == text, "the copy on the clipboard")
+        # Taken once the clipboard holds it, or once xclip has ended: it ends when it loses the clipboard, and the tool
+        # may already have read the copy and put its next command there.
+        poll(lambda: xclip.poll() is not None or self.clipboard() == text, "the copy on the clipboard")
 
     def clipboard(self):
         result = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=dict(os.environ, DISPLAY=self.display),
