@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // The ways a terminal's screen changes a display when the agent copies it.
