@@ -13,6 +13,7 @@ Run by ctest (label e2e); by hand:
 """
 
 import glob
+import json
 import os
 import re
 import subprocess
@@ -20,7 +21,7 @@ import sys
 import time
 import unittest
 
-from e2e_agent import SAMPLE_FARE_CALC, TOOL, WAIT, AgentTest, Stream, poll
+from e2e_agent import ARTIFACTS, SAMPLE_FARE_CALC, TOOL, WAIT, AgentTest, Stream, poll
 
 WINDOW = "Tarifix (clipboard)"
 WAIT_LINE = re.compile(r"tarifix\.clipboard: wait \| (.*?) \| (.*) \| (.*)$", re.M)
@@ -28,12 +29,26 @@ PROMPT = "> "
 
 
 class ClipboardAgent(AgentTest):
-    """An agent at a terminal that cannot start the tool: copy, paste and the clipboard window."""
+    """An agent at a terminal that cannot start the tool: copy, paste and the clipboard window. What the agent does is
+    counted as it is done: keys in the tool's windows, keys at the terminal, copies and pastes."""
+
+    def setUp(self):
+        super().setUp()
+        self.count = {"form keys": 0, "terminal keys": 0, "copies": 0, "pastes": 0}
+
+    def keys(self, window, *keys):
+        self.count["form keys"] += len(keys)
+        super().keys(window, *keys)
+
+    def type_text(self, window, text):
+        self.count["form keys"] += len(text)
+        super().type_text(window, text)
 
     # --- the clipboard ---------------------------------------------------------------------------------------
 
     def copy(self, text):
         """Puts the text on the clipboard as a copy at the terminal does; xclip holds it until another copy."""
+        self.count["copies"] += 1
         xclip = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                  env=dict(os.environ, DISPLAY=self.display), start_new_session=True)
@@ -51,9 +66,12 @@ class ClipboardAgent(AgentTest):
 
     # --- the agent's terminal --------------------------------------------------------------------------------
 
-    def at_terminal(self, command):
-        """Types the command at the terminal; returns what the terminal then shows, from the prompt the command was
-        typed at to the next prompt, as the agent copies it."""
+    def at_terminal(self, command, pasted=False):
+        """Types the command at the terminal (or pastes it and presses Enter); returns what the terminal then shows,
+        from the prompt the command was typed at to the next prompt, as the agent copies it."""
+        if pasted:
+            self.count["pastes"] += 1
+        self.count["terminal keys"] += 2 if pasted else len(command) + 1
         poll(lambda: self.out.text().endswith(PROMPT), "the terminal's prompt")
         start = len(self.out.text())
         self.type_line(command)
@@ -94,7 +112,7 @@ class ClipboardAgent(AgentTest):
         """The agent pastes the command on the clipboard at the terminal and copies the answer. Returns the command."""
         command, _ = self.request(heading)
         self.assertEqual(self.clipboard(), command)
-        self.copy(terminal_answer(command) if terminal_answer else self.at_terminal(command))
+        self.copy(terminal_answer(command) if terminal_answer else self.at_terminal(command, pasted=True))
         return command
 
     def tool_status(self):
@@ -205,7 +223,7 @@ class ClipboardEndToEnd(ClipboardAgent):
         self.assertEqual(again, command)
         self.assertIn("is not the terminal's answer to this command", notice)
         self.assertEqual(self.tool.poll(), None)
-        self.copy(self.at_terminal(command))
+        self.copy(self.at_terminal(command, pasted=True))
         self.pass_command("2 of 3: fare calculation")
         self.pass_command("3 of 3: segment data")
         self.assertEqual(self.tool_status(), 0)
@@ -241,6 +259,70 @@ class ClipboardEndToEnd(ClipboardAgent):
         fares = self.stored_fares()  # command 1 alone reached the host
         self.assertEqual(len(fares), 1, fares)
         self.assertEqual(fares[0]["fare"], "NOK4500")
+
+    def test_clipboard_two_usual_corrections_counted(self):
+        """The two usual corrections through the socket link and through the clipboard, each action counted; the
+        counts are printed and written to E2E_ARTIFACTS/clipboard-counts.json (measured, not judged). The test
+        checks what the host stored."""
+        def fare_basis_baggage_nva(form):
+            self.keys(form, "alt+f")
+            self.type_text(form, "MPX1NO")
+            self.click_row(form, 3)
+            self.keys(form, "alt+f")
+            self.type_text(form, "MV7X")
+            self.keys(form, "alt+b")
+            self.type_text(form, "2PC")
+            self.keys(form, "alt+v")
+            self.type_text(form, "19APR")
+            self.keys(form, "Return")
+
+        def fare_and_tax(form):
+            # Alt+R is also Reset's key: the fare box is reached from the fare identifier's, and Tab selects its text.
+            self.keys(form, "alt+i", "shift+Tab")
+            self.type_text(form, "NOK4700")
+            self.keys(form, "alt+x", "Home", "Delete", "Delete", "Delete")
+            self.type_text(form, "300")
+            self.keys(form, "Return")
+            # The fare no longer matches its calculation: the fare check asks, and the agent stores it anyway.
+
+        def stored(fare):
+            if fare["fare"] == "NOK4700":
+                return fare["taxes"] == ["300YQ", "173GB", "81UB", "92NO"]
+            return ([l["fareBasis"] for l in fare["lines"]] == ["MPX1NO", "MPRONO", "MV7X"] and
+                    fare["lines"][2]["baggage"] == "2PC" and fare["lines"][2]["nva"] == "19APR")
+
+        counts = {}
+        for name, correct in (("fare basis x2, baggage, NVA", fare_basis_baggage_nva),
+                              ("fare and a tax", fare_and_tax)):
+            for link in ("socket", "clipboard"):
+                self.count = dict.fromkeys(self.count, 0)
+                self.start_terminal("sample")
+                if link == "socket":
+                    self.start_tool()
+                    self.count["terminal keys"] += len("!tarifix") + 1
+                else:
+                    pricing, booking = self.pricing_and_booking()
+                    self.count["terminal keys"] -= len("FXP/S3-5/P1-2") + 1  # typed before the tool in both ways
+                    self.copy(pricing + booking)
+                    self.start_clipboard_tool()
+                form = self.window("Tarifix", wide=True)
+                correct(form)
+                if correct is fare_and_tax:
+                    self.keys(self.window("Tarifix fare check"), "alt+s")
+                if link == "socket":
+                    self.assertEqual(self.tool_ended(), 0)
+                else:
+                    for heading in ("1 of 3: fare", "2 of 3: fare calculation", "3 of 3: segment data"):
+                        self.pass_command(heading)
+                    self.assertEqual(self.tool_status(), 0)
+                fares = self.stored_fares()
+                self.assertEqual(len(fares), 1, fares)
+                self.assertTrue(stored(fares[0]), fares[0])
+                counts["%s, %s link" % (name, link)] = dict(self.count)
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        with open(os.path.join(ARTIFACTS, "clipboard-counts.json"), "w") as out:
+            json.dump(counts, out, indent=1)
+        sys.stderr.write("%s\n" % json.dumps(counts, indent=1))
 
 
 if __name__ == "__main__":
