@@ -50,7 +50,7 @@ ClipboardWindow::ClipboardWindow()
     layout->addWidget(m_instruction);
     layout->addWidget(m_notice);
     layout->addWidget(hint);
-    setMinimumWidth(m_command->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 66);
+    setMinimumWidth(m_command->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 84);
 }
 
 ClipboardWindow::~ClipboardWindow() = default;
