@@ -135,9 +135,9 @@ class ClipboardAgent(AgentTest):
         self.keys(form, "alt+b")
         self.type_text(form, "20")
 
-    def pricing_and_booking(self):
+    def pricing_and_booking(self, pricing="FXP/S3-5/P1-2"):
         """The agent prices at the terminal and shows the booking; returns both screens."""
-        return self.at_terminal("FXP/S3-5/P1-2"), self.at_terminal("RT")
+        return self.at_terminal(pricing), self.at_terminal("RT")
 
 
 class ClipboardEndToEnd(ClipboardAgent):
@@ -259,6 +259,26 @@ class ClipboardEndToEnd(ClipboardAgent):
         fares = self.stored_fares()  # command 1 alone reached the host
         self.assertEqual(len(fares), 1, fares)
         self.assertEqual(fares[0]["fare"], "NOK4500")
+
+    def test_clipboard_price_line_asked_like_a_command(self):
+        """Several fares: after the price line dialog, the line's fare quote goes out and comes in through the
+        clipboard like a command; the fare is stored for that line's passengers."""
+        self.start_terminal("several-fares")
+        pricing, booking = self.pricing_and_booking("FXP")
+        self.copy(pricing + booking)
+        self.start_clipboard_tool()
+        dialog = self.window("Tarifix", wide=False)
+        self.type_text(dialog, "2")
+        self.keys(dialog, "Return")
+        self.assertEqual(self.pass_command("Fare quote of price line 2"), "FQQ2")
+        form = self.window("Tarifix", wide=True)
+        self.keys(form, "alt+o")
+        for heading in ("1 of 3: fare", "2 of 3: fare calculation", "3 of 3: segment data"):
+            self.pass_command(heading)
+        self.assertEqual(self.tool_status(), 0)
+        fares = self.stored_fares()
+        self.assertEqual(len(fares), 1, fares)
+        self.assertEqual(fares[0]["passengers"], "2")
 
     def test_clipboard_two_usual_corrections_counted(self):
         """The two usual corrections through the socket link and through the clipboard, each action counted; the
