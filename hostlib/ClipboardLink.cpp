@@ -4,7 +4,7 @@
 #include "hostlib/DisplayText.h"
 #include "hostlib/LibraryErrors.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 const QString ClipboardLink::PasteInstruction =
     QStringLiteral("Paste it at the terminal, then copy the terminal's answer");
@@ -45,11 +45,10 @@ QString ClipboardLink::heading(const QString &command) {
         return QStringLiteral("3 of 3: segment data");
     if (startsWithWord(command, QStringLiteral("CTY ")))
         return QStringLiteral("City code of airport %1").arg(command.mid(4).trimmed());
-    static const QRegularExpression priceLine(QStringLiteral("^FQQ(\\d{1,2})$"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch line = priceLine.match(command);
-    if (line.hasMatch())
-        return QStringLiteral("Fare quote of price line %1").arg(line.captured(1));
+    const QString line = command.mid(3);
+    if (startsWithWord(command, QStringLiteral("FQQ")) && (line.size() == 1 || line.size() == 2) &&
+        std::all_of(line.cbegin(), line.cend(), DisplayText::isDigit))
+        return QStringLiteral("Fare quote of price line %1").arg(line);
     if (command.compare(DisplayText::MoreCommand, Qt::CaseInsensitive) == 0)
         return QStringLiteral("Next page");
     return QStringLiteral("Host command");
