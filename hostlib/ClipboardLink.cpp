@@ -66,7 +66,7 @@ void ClipboardLink::readClipboardOnce() {
     keep(m_lastSeen);
 }
 
-bool ClipboardLink::keep(const QString &copied) {
+void ClipboardLink::keep(const QString &copied) {
     const ClipboardText::Copied displays = ClipboardText::read(copied);
     if (!displays.command.isEmpty()) {
         m_command = displays.command;
@@ -74,7 +74,6 @@ bool ClipboardLink::keep(const QString &copied) {
     }
     if (!displays.booking.isEmpty())
         m_booking = displays.booking;
-    return !displays.command.isEmpty() || !displays.booking.isEmpty();
 }
 
 std::optional<QString> ClipboardLink::await(const ClipboardRequest &request, const Judge &judge) {
@@ -132,12 +131,12 @@ LinkReply ClipboardLink::sendCommand(const QString &command) {
                                 : exchange(command);
     if (!first.ok)
         return first;
-    return DisplayText::collectPages(first, [this](const QString &more) { return exchange(more); });
+    const LinkReply whole = DisplayText::collectPages(first, [this](const QString &more) { return exchange(more); });
+    // Stopped while a further page was asked for: the run stops there, not at a display that lacks its end.
+    return m_stopped ? *m_stopped : whole;
 }
 
 LinkReply ClipboardLink::exchange(const QString &command) {
-    if (m_stopped)
-        return *m_stopped;
     m_clipboard->setText(command);
     m_lastSeen = command;
     const bool isPage = command.compare(DisplayText::MoreCommand, Qt::CaseInsensitive) == 0;

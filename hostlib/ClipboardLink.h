@@ -45,8 +45,8 @@ private:
     using Judge = std::function<std::optional<QString>(const QString &copied, QString *notice)>;
 
     void readClipboardOnce();
-    // Keeps the displays a copy holds; true when it held one.
-    bool keep(const QString &copied);
+    // Keeps the displays a copy holds.
+    void keep(const QString &copied);
     // Shows the request and waits for a copy the judge takes; nothing when the agent stopped.
     std::optional<QString> await(const ClipboardRequest &request, const Judge &judge);
     // One command out through the clipboard, its answer in.

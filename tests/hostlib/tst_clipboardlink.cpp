@@ -329,6 +329,18 @@ private slots:
         QCOMPARE(desk->placed, (QStringList{"FQQ1", "MD", "MD"}));
         QCOMPARE(desk->requests.at(1).heading, QStringLiteral("Next page"));
     }
+
+    void escapeWhileAPageIsAskedForStopsTheLink() {
+        desk->text = asCopied(sim->send(sim->lastCommand()), AsWritten);
+        QVERIFY(link->lastCommand().ok);
+        desk->copy(QStringLiteral("FQQ1\n\nPAGE ONE\n)\n"));
+        desk->escape();
+        const LinkReply reply = link->sendCommand(QStringLiteral("FQQ1"));
+        QVERIFY(!reply.ok); // not the first page alone, which would read as a display that lacks its end
+        QCOMPARE(reply.errorCode, LibraryErrors::LinkFailed);
+        QVERIFY2(reply.error.contains(QLatin1String("Next page")), qPrintable(reply.error));
+        QVERIFY(!link->isOpen());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestClipboardLink)
