@@ -18,13 +18,11 @@ import os
 import re
 import subprocess
 import sys
-import time
 import unittest
 
 from e2e_agent import ARTIFACTS, SAMPLE_FARE_CALC, TOOL, WAIT, AgentTest, Stream, poll
 
 WINDOW = "Tarifix (clipboard)"
-WAIT_LINE = re.compile(r"tarifix\.clipboard: wait \| (.*?) \| (.*) \| (.*)$", re.M)
 PROMPT = "> "
 
 
@@ -108,11 +106,11 @@ class ClipboardAgent(AgentTest):
                                   "the clipboard window: " + heading)
         return match.group(1), match.group(2)
 
-    def pass_command(self, heading, terminal_answer=None):
+    def pass_command(self, heading):
         """The agent pastes the command on the clipboard at the terminal and copies the answer. Returns the command."""
         command, _ = self.request(heading)
         self.assertEqual(self.clipboard(), command)
-        self.copy(terminal_answer(command) if terminal_answer else self.at_terminal(command, pasted=True))
+        self.copy(self.at_terminal(command, pasted=True))
         return command
 
     def tool_status(self):
