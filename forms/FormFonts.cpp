@@ -35,6 +35,10 @@ QStringList faults(const QFont &font) {
     if (!raw.isValid())
         return {QStringLiteral("the font cannot be read")};
     QStringList found;
+    // Every TrueType and OpenType face has a character map table; a bitmap face (a Windows .fon, say) has none,
+    // and is drawn at its few sizes only.
+    if (raw.fontTable("cmap").isEmpty())
+        found.append(QStringLiteral("%1 is not a TrueType or OpenType face").arg(raw.familyName()));
     const QFontMetricsF metrics(font);
     for (const QChar c : shownCharacters()) {
         const QList<quint32> glyphs = raw.glyphIndexesForString(QString(c));

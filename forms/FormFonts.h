@@ -11,8 +11,9 @@ namespace FormFonts {
 // blank and / - . , ( ) : & *.
 QString shownCharacters();
 
-// What the font, as the running program resolves it, cannot draw of the shown characters: one entry per fault
-// ("'I' is not in the font", "'I' draws nothing", "the blank has no width"); empty when it draws them all.
+// What is wrong with the font, as the running program resolves it, for the tool's windows: one entry per fault
+// ("X is not a TrueType or OpenType face", "'I' is not in the font", "'I' draws nothing", "the blank has no
+// width"); empty when it is a scalable face that draws every shown character.
 QStringList faults(const QFont &font);
 
 // The forms' dialog font, 8 points (the size the twips layout was designed for). On Windows the scalable faces

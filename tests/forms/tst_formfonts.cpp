@@ -80,10 +80,7 @@ private slots:
     void formFontsDrawEveryShownCharacter() {
         QFETCH(QFont, font);
         QFETCH(int, pointSize);
-        const QFontInfo info(font);
         QCOMPARE(font.pointSize(), pointSize);
-        QVERIFY2(QFontDatabase::isSmoothlyScalable(info.family(), info.styleName()),
-                 qPrintable(described(font) + QStringLiteral(" is a bitmap face")));
         const QStringList faults = FormFonts::faults(font);
         QVERIFY2(faults.isEmpty(),
                  qPrintable(described(font) + QStringLiteral(": ") + faults.join(QStringLiteral("; "))));
@@ -121,10 +118,7 @@ private slots:
         for (const Use &use : std::as_const(uses)) {
             qInfo().noquote() << described(use.font) << "|" << use.widgets.size() << "controls, e.g."
                               << use.widgets.first();
-            const QFontInfo info(use.font);
-            QStringList faults = FormFonts::faults(use.font);
-            if (!QFontDatabase::isSmoothlyScalable(info.family(), info.styleName()))
-                faults.prepend(QStringLiteral("a bitmap face"));
+            const QStringList faults = FormFonts::faults(use.font);
             if (!faults.isEmpty())
                 failed.append(described(use.font) + QStringLiteral(" in ") + use.widgets.join(QLatin1Char(',')) +
                               QStringLiteral(": ") + faults.join(QStringLiteral("; ")));
@@ -138,17 +132,34 @@ private slots:
         }
     }
 
-    // The check itself, on a font made to lack what the forms need: a letter not in the font, a character that
-    // draws nothing and a blank without a width. Every other shown character is a plain box there.
+    // The check itself, on fonts made to fail it: a letter not in the font, a character that draws nothing and a
+    // blank without a width; a bitmap face that draws everything. Every other shown character is a plain box there.
+    void theCheckFindsAFontsFaults_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("letter, ink and blank")
+            << QStringLiteral(":/fonts/faulty.ttf") << QStringLiteral("Tarifix Faulty Test")
+            << QStringList({QStringLiteral("'I' is not in the font"), QStringLiteral("the blank has no width"),
+                            QStringLiteral("'&' draws nothing")});
+        QTest::newRow("bitmap face") << QStringLiteral(":/fonts/faulty.bdf") << QStringLiteral("Tarifix Faulty Bitmap")
+                                     << QStringList(
+                                            QStringLiteral("Tarifix Faulty Bitmap is not a TrueType or OpenType face"));
+    }
     void theCheckFindsAFontsFaults() {
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/faulty.ttf"));
+        QFETCH(QString, file);
+        QFETCH(QString, family);
+        QFETCH(QStringList, expected);
+        const int id = QFontDatabase::addApplicationFont(file);
+#ifdef Q_OS_WIN
+        if (id < 0 && file.endsWith(QLatin1String(".bdf")))
+            QSKIP("Windows loads no BDF bitmap font; the system's bitmap \"MS Sans Serif\" is checked below");
+#endif
         QVERIFY(id >= 0);
-        QFont faulty(QFontDatabase::applicationFontFamilies(id).value(0));
-        faulty.setPointSize(8);
-        QCOMPARE(QFontInfo(faulty).family(), QStringLiteral("Tarifix Faulty Test"));
-        QCOMPARE(FormFonts::faults(faulty),
-                 QStringList({QStringLiteral("'I' is not in the font"), QStringLiteral("the blank has no width"),
-                              QStringLiteral("'&' draws nothing")}));
+        QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
+        font.setPointSize(8);
+        QCOMPARE(QFontInfo(font).family(), family);
+        QCOMPARE(FormFonts::faults(font), expected);
         QVERIFY(QFontDatabase::removeApplicationFont(id));
     }
 
@@ -156,8 +167,8 @@ private slots:
     // (and of Wine). The check must find its faults wherever that face is present.
     void theOldBitmapDialogFaceIsFound() {
         const QString face = QStringLiteral("MS Sans Serif");
-        if (!QFontDatabase::families().contains(face) || QFontDatabase::isSmoothlyScalable(face))
-            QSKIP("no bitmap face \"MS Sans Serif\" on this system");
+        if (!QFontDatabase::families().contains(face))
+            QSKIP("no face \"MS Sans Serif\" on this system");
         QFont old(face);
         old.setPointSize(8);
         QCOMPARE(QFontInfo(old).family(), face);

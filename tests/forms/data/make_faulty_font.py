@@ -1,7 +1,10 @@
 #!/usr/bin/python3
-"""Makes faulty.ttf, the font the font check of the forms' tests must find fault with: every character the tool
-shows is a plain box, except that the capital I is not in the font, the & has no outline (draws nothing) and the
-blank is zero wide. Run with Debian's python3-fonttools: /usr/bin/python3 make_faulty_font.py (writes beside it)."""
+"""Makes the fonts that the font check of the forms' tests must find fault with, beside this file:
+- faulty.ttf: every character the tool shows is a plain box, except that the capital I is not in the font, the &
+  has no outline (draws nothing) and the blank is zero wide;
+- faulty.bdf: a bitmap face (one size, 11 pixels) in which every shown character is a box and the blank 6 pixels
+  wide: its one fault is that it is not a scalable face.
+Run with Debian's python3-fonttools: /usr/bin/python3 make_faulty_font.py"""
 import os
 
 from fontTools.fontBuilder import FontBuilder
@@ -48,4 +51,18 @@ builder.setupHorizontalHeader(ascent=800, descent=-200)
 builder.setupNameTable({"familyName": "Tarifix Faulty Test", "styleName": "Regular"})
 builder.setupOS2(sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200)
 builder.setupPost()
-builder.save(os.path.join(os.path.dirname(os.path.abspath(__file__)), "faulty.ttf"))
+here = os.path.dirname(os.path.abspath(__file__))
+builder.save(os.path.join(here, "faulty.ttf"))
+
+# The bitmap face: 6 by 11 pixel cells, 9 above the base line.
+lines = ["STARTFONT 2.1", "FONT -Tarifix-Tarifix Faulty Bitmap-Medium-R-Normal--11-80-96-96-C-60-ISO10646-1",
+         "SIZE 8 96 96", "FONTBOUNDINGBOX 6 11 0 -2", "STARTPROPERTIES 6", 'FAMILY_NAME "Tarifix Faulty Bitmap"',
+         'WEIGHT_NAME "Medium"', "FONT_ASCENT 9", "FONT_DESCENT 2", 'CHARSET_REGISTRY "ISO10646"',
+         'CHARSET_ENCODING "1"', "ENDPROPERTIES", "CHARS %d" % len(SHOWN)]
+for c in SHOWN:
+    rows = ["00"] * 11 if c == " " else ["FC"] + ["84"] * 9 + ["FC"]
+    lines += ["STARTCHAR u%04X" % ord(c), "ENCODING %d" % ord(c), "SWIDTH 545 0", "DWIDTH 6 0", "BBX 6 11 0 -2",
+              "BITMAP"] + rows + ["ENDCHAR"]
+lines.append("ENDFONT")
+with open(os.path.join(here, "faulty.bdf"), "w") as bdf:
+    bdf.write("\n".join(lines) + "\n")
