@@ -79,7 +79,11 @@ QFont fixedFont() {
 
 void applyToApplication() {
 #ifdef Q_OS_WIN
-    QApplication::setFont(dialogFont());
+    // The messages, questions and help are in the system's fonts (its message font, its default font) where those
+    // draw every shown character, as on every current Windows; where one does not, every window is in the dialog
+    // font. The platform's font table may hold anything: Wine without its own fonts, an old or trimmed system.
+    if (!faults(QApplication::font()).isEmpty() || !faults(QApplication::font("QMessageBox")).isEmpty())
+        QApplication::setFont(dialogFont());
 #endif
 }
 

@@ -25,8 +25,9 @@ QFont dialogFont();
 // cell a whole number of pixels wide, so the columns of a list row stand under the labels and boxes on every row.
 QFont fixedFont();
 
-// On Windows, every window of the program (messages, questions, help) is drawn in the dialog font, as the forms
-// are, rather than in the system's message font; elsewhere the application keeps the platform's fonts.
+// On Windows, where the system's default or message font lacks a shown character, every window of the program
+// (messages, questions, help) is drawn in the dialog font, as the forms are. Elsewhere, and where the system's
+// fonts draw every shown character, the application keeps the platform's fonts.
 void applyToApplication();
 
 } // namespace FormFonts
