@@ -205,7 +205,7 @@ end_display() {
 }
 trap end_display EXIT
 start_display() {
-    local n=90
+    local n=${TARIFIX_WINDOWS_DISPLAY:-90} # the first display number to try (engineers on one machine keep apart)
     while [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]]; do n=$((n + 1)); done
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$logs/xvfb.log" 2>&1 &
     xvfb_pid=$!
