@@ -69,8 +69,8 @@ private slots:
                           << described(QApplication::font());
     }
 
-    // The two fonts the forms ask for: each shown character is in the face they resolve to and draws something,
-    // the blank has a width, the face is a scalable one, and the size is the designed one (the twips layout).
+    // The two fonts the forms ask for: the face they resolve to is TrueType or OpenType, each shown character is in
+    // it and draws something, the blank has a width, and the size is the designed one (the twips layout).
     void formFontsDrawEveryShownCharacter_data() {
         QTest::addColumn<QFont>("font");
         QTest::addColumn<int>("pointSize");
@@ -124,11 +124,15 @@ private slots:
                               QStringLiteral(": ") + faults.join(QStringLiteral("; ")));
         }
         QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QLatin1Char('\n'))));
-        // The forms' own controls are in the dialog font or the fixed-pitch font, at the designed sizes.
+        // The forms' own controls are in the dialog font or the fixed-pitch font, at the designed sizes (the forms
+        // are collected first, so a font one of their controls uses names a form control first).
+        const auto isFont = [](const QFont &font, const QFont &asked) {
+            return font.families() == asked.families() && font.pointSize() == asked.pointSize();
+        };
         for (const Use &use : std::as_const(uses)) {
-            if (!use.widgets.first().startsWith(QLatin1String("frm")))
-                continue;
-            QVERIFY2(use.font.pointSize() == 8 || use.font.pointSize() == 9, qPrintable(described(use.font)));
+            if (use.widgets.first().startsWith(QLatin1String("frm")))
+                QVERIFY2(isFont(use.font, FormFonts::dialogFont()) || isFont(use.font, FormFonts::fixedFont()),
+                         qPrintable(described(use.font) + QStringLiteral(" in ") + use.widgets.join(QLatin1Char(','))));
         }
     }
 
