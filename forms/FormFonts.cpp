@@ -8,10 +8,14 @@
 namespace FormFonts {
 
 namespace {
+// A glyph's coverage map has ink: its alpha where it has an alpha channel (the font engines' alpha maps), its
+// grey level where it is an opaque grey map.
 bool hasInk(const QImage &glyph) {
+    const bool alpha = glyph.hasAlphaChannel();
     for (int y = 0; y < glyph.height(); ++y) {
         for (int x = 0; x < glyph.width(); ++x) {
-            if (qAlpha(glyph.pixel(x, y)) != 0 || qGray(glyph.pixel(x, y)) != 0)
+            const QRgb pixel = glyph.pixel(x, y);
+            if ((alpha ? qAlpha(pixel) : qGray(pixel)) != 0)
                 return true;
         }
     }
