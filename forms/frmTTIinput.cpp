@@ -7,6 +7,7 @@
 #include "fare/FareCheck.h"
 #include "fare/FieldValidators.h"
 #include "fare/SegmentList.h"
+#include "forms/DisplayFont.h"
 #include "forms/FareCheckMarks.h"
 #include "forms/HelpStatusBar.h"
 #include "forms/KeystrokeFilter.h"
@@ -44,18 +45,6 @@ constexpr int kPassRelLeft = 5760;
 
 // Largest fare basis that leaves room for a ticket designator.
 constexpr int kFareBasisWithTicketDes = 8;
-
-// The fixed-pitch font of the segment list and the segment boxes. Full hinting keeps every character cell a whole
-// number of pixels wide, so the columns of a list row stand under the labels and boxes on every row.
-QFont fixedFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setPointSize(9);
-    font.setHintingPreference(QFont::PreferFullHinting);
-    return font;
-}
 
 bool isWindowSwitch(const QFocusEvent *event) {
     return event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
@@ -138,7 +127,7 @@ void frmTTIinput::createControls() {
         box->setObjectName(QLatin1String(name));
         box->setGeometry(Twips::rect(left, top, width, height));
         if (fixedPitch)
-            box->setFont(fixedFont());
+            box->setFont(displayFont());
         if (maxLength > 0) {
             box->setMaxLength(maxLength);
             m_maxLengths.insert(box, maxLength);
@@ -163,7 +152,7 @@ void frmTTIinput::createControls() {
     lstSegList = new QListWidget(this);
     lstSegList->setObjectName(QStringLiteral("lstSegList"));
     lstSegList->setGeometry(Twips::rect(120, 360, 8295, 285));
-    lstSegList->setFont(fixedFont());
+    lstSegList->setFont(displayFont());
     lstSegList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstSegList->setUniformItemSizes(true);
     lstSegList->setItemDelegate(new SegmentRowDelegate(lstSegList));
@@ -246,10 +235,13 @@ void frmTTIinput::createControls() {
 }
 
 void frmTTIinput::applyTabOrder() {
-    const std::array<QWidget *, 18> order = {lstSegList, txtFareBasis, txtTicketDes,      txtNVB,   txtNVA,
-                                             txtBG,      txtFare,      txtFareIdentifier, txtEquiv, txtSegRel,
-                                             txtPassRel, txtTaxes,     txtFareCalc,       cmdOK,    cmdApply,
-                                             cmdCancel,  cmdReset,     txtSegment};
+    // The read-only boxes (the segment, the segment and passenger relations) can never be typed into: Tab passes
+    // them by. A click or their label's access key still enters them, so their text can be selected and copied.
+    for (QLineEdit *readOnly : {txtSegment, txtSegRel, txtPassRel})
+        readOnly->setFocusPolicy(Qt::ClickFocus);
+    const std::array<QWidget *, 15> order = {lstSegList,  txtFareBasis, txtTicketDes,      txtNVB,    txtNVA,
+                                             txtBG,       txtFare,      txtFareIdentifier, txtEquiv,  txtTaxes,
+                                             txtFareCalc, cmdOK,        cmdApply,          cmdCancel, cmdReset};
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -852,7 +844,7 @@ void frmTTIinput::createFareCheck() {
         staTTIinput, lstSegList, [this](FareBox which) { return box(which); },
         [this](int segment) { return int(m_common.fare.colSegments.indexOf(qint16(segment))) + 1; }, this);
     connect(m_fareCheck, &FareCheckMarks::listRequested, this, &frmTTIinput::cmdFareCheck_Click);
-    for (QLineEdit *checked : {txtFare, txtEquiv, txtTaxes, txtFareCalc, txtNVB, txtNVA})
+    for (QLineEdit *checked : {txtFare, txtEquiv, txtTaxes, txtFareCalc, txtFareBasis, txtNVB, txtNVA})
         connect(checked, &QLineEdit::textChanged, this, [this] { runHandler([&] { RunFareCheck(); }); });
 }
 
@@ -883,7 +875,31 @@ bool frmTTIinput::ConfirmFareCheck() {
         lines.append(QStringLiteral("- ") + finding.text);
     const QString text =
         QStringLiteral("The fare does not add up:\n\n%1\n\nStore it anyway?").arg(lines.join(QLatin1Char('\n')));
-    return questions->askToProceed(kFareCheckTitle, text, QStringLiteral("&Store anyway"), QStringLiteral("&Go back"));
+    const QString storeAnyway = QStringLiteral("&Store anyway");
+    const QString goBack = QStringLiteral("&Go back");
+    if (std::none_of(findings.begin(), findings.end(), [](const FareCheck::Finding &f) { return f.canPutRight(); }))
+        return questions->askToProceed(kFareCheckTitle, text, storeAnyway, goBack);
+
+    // Go back stays the answer of Enter and Esc: putting right changes what the agent typed, so it is chosen on
+    // purpose.
+    enum Answer { StoreAnyway, PutRight, GoBack };
+    const int answer =
+        questions->choose(kFareCheckTitle, text, {storeAnyway, QStringLiteral("&Put right"), goBack}, GoBack, GoBack);
+    if (answer == PutRight)
+        PutFareCheckRight(findings);
+    return answer == StoreAnyway;
+}
+
+void frmTTIinput::PutFareCheckRight(const QList<FareCheck::Finding> &findings) {
+    // One right text per box: findings on the same box (the fare bases of several segments) carry the same one.
+    QList<FareBox> written;
+    for (const FareCheck::Finding &finding : findings) {
+        if (!finding.canPutRight() || written.contains(*finding.rightBox))
+            continue;
+        written.append(*finding.rightBox);
+        setBoxText(box(*finding.rightBox), finding.rightText);
+    }
+    RunFareCheck();
 }
 
 // --- FareUpdateView -----------------------------------------------------------------------------------------------
