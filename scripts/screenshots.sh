@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Takes the screenshots in docs/ from the real windows: the fare update form on the sample booking (focus in the
 # taxes box, so its help text shows in the status bar) and the price line dialog on the several-fares booking.
-# Runs a virtual display of its own; ends what it starts by process id, also on failure. Usage, after a build in
-# build/dev: bash scripts/screenshots.sh
+# Runs a virtual display of its own (the first free one from :57, or from TARIFIX_FIRST_DISPLAY); ends what it starts
+# by process id, also on failure. Usage, after a build in build/dev (or with TARIFIX_TOOL naming the tool):
+# bash scripts/screenshots.sh
 set -u
 cd "$(dirname "$0")/.."
-tool=build/dev/app/tarifix
+tool=${TARIFIX_TOOL:-build/dev/app/tarifix}
 [ -x "$tool" ] || { echo "build $tool first" >&2; exit 1; }
 
-n=57
+n=${TARIFIX_FIRST_DISPLAY:-57}
 while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
 Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
@@ -45,5 +46,5 @@ shot() {
     tool_pid=""
 }
 
-shot sample docs/fare-update-form.png "Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab" &&
+shot sample docs/fare-update-form.png "Tab Tab Tab Tab Tab Tab Tab Tab Tab" &&
     shot several-fares docs/price-line-dialog.png
