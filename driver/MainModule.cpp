@@ -56,8 +56,7 @@ void MainModule::Main() {
             else if (flag(bag, kMultipleFareDisplay)) {
                 c.colPriceLines = PriceLineList::read(response);
                 m_forms.showPriceLineDialog();
-            }
-            else if (flag(bag, kDisplay))
+            } else if (flag(bag, kDisplay))
                 ProcessFQQDisplay(response);
             else
                 c.objServices->RaiseError();

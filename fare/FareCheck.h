@@ -19,11 +19,11 @@ struct FareRecord;
 namespace FareCheck {
 
 struct Segment {
-    int number = 0;          // segment number in the fare record
-    QString route;           // board and off point, "OSL-CPH"; informative only
-    QString date;            // flight date DDMMM; empty for an open segment without a date
-    QString nvb;             // DDMMM or empty
-    QString nva;             // DDMMM or empty
+    int number = 0;            // segment number in the fare record
+    QString route;             // board and off point, "OSL-CPH"; informative only
+    QString date;              // flight date DDMMM; empty for an open segment without a date
+    QString nvb;               // DDMMM or empty
+    QString nva;               // DDMMM or empty
     QString fareBasis{};       // the fare basis as the agent has it now; may be empty
     QString pricedFareBasis{}; // the fare basis as the host priced it; empty when not known
 };
