@@ -4,6 +4,7 @@
 #include "fare/FareRecord.h"
 #include "fare/FareUpdateView.h"
 #include "fare/ScriptEnvironment.h"
+#include "fare/StoredFareJournal.h"
 #include "hostlib/HostTerminal.h"
 #include "hostlib/KeyHandler.h"
 #include "hostlib/ResultBag.h"
@@ -36,6 +37,10 @@ public:
     // The stored fare that this form's first accepted update created; a later OK updates it instead of creating
     // another one (empty until then).
     QString strStoredTSTNum;
+    // The booking's record locator, read with its segments when the fare update form loads (empty: not known).
+    QString strRecordLocator;
+    // This run's part in the journal of stored fares (fare/StoredFareUpdate).
+    StoredFareJournal::RunState journal;
     KeyHandler keyHandler;
 
     // True once EndScript has begun: no handler may run and no host command may be sent after it.

@@ -180,6 +180,10 @@ QString overlongCommands(ScriptServices &services, const FareRecord &fare, const
 
 namespace TTIUpdate {
 
+QString SegmentName(const FareRecord &fare, int s) {
+    return segmentName(fare, s);
+}
+
 QStringList TaxList(const QString &taxes) {
     return (QLatin1Char('/') + taxes).split(QLatin1Char('/'));
 }
@@ -197,7 +201,7 @@ bool FlightNumbersAgree(const QString &flight, const QString &number) {
     return flight == number;
 }
 
-bool Send(Common &common, const FareUpdateView &form, const BuildObserver &observer) {
+bool Send(Common &common, const FareUpdateView &form, const BuildObserver &observer, Log *log) {
     return common.Guard(ErrorConstants::errSendTTICommand, [&]() -> bool {
         if (!common.objServices)
             throw std::logic_error("no script services");
@@ -286,8 +290,13 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
                 observer(bag);
             const QString command = builder.Build(bag);
             try {
-                return terminal.SendCommand(command);
+                const QString reply = terminal.SendCommand(command);
+                if (log)
+                    log->exchanges.append({command, reply});
+                return reply;
             } catch (const ScriptError &) {
+                if (log)
+                    log->exchanges.append({command, QString(), false});
                 const qint32 code = services.ErrorNumber();
                 if (code == LibraryErrors::LinkFailed || code == LibraryErrors::LinkTimeout)
                     interrupted(number,
@@ -318,6 +327,11 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
         };
 
         const QString reply1 = send(1, bag1);
+        if (log && !knownTST.isEmpty() &&
+            ScriptFunctions::ToBoolean(replyReader.ParseResponse(reply1).Item(QStringLiteral("blnKeyTSTNotFound")))) {
+            log->storedFareGone = true;
+            return false;
+        }
         if (!accepted(reply1))
             return false;
 
@@ -375,7 +389,3 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
 }
 
 } // namespace TTIUpdate
-
-bool Common::SendTTICommand(const FareUpdateView &form) {
-    return TTIUpdate::Send(*this, form, {});
-}

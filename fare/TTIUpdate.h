@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fare/StoredFareJournal.h"
 #include "hostlib/ResultBag.h"
 
 #include <QString>
@@ -7,6 +8,7 @@
 #include <functional>
 
 class Common;
+struct FareRecord;
 class FareUpdateView;
 
 // The stored-fare update of module Common (Common::SendTTICommand), with a hook that sees every bag before it is
@@ -15,8 +17,20 @@ namespace TTIUpdate {
 
 using BuildObserver = std::function<void(const ResultBag &)>;
 
-// Common::SendTTICommand with an observer (may be empty). Runs under the handler of SendTTICommand (code 120).
-bool Send(Common &common, const FareUpdateView &form, const BuildObserver &observer);
+// What one update sent and what came back, for the journal of stored fares.
+struct Log {
+    QList<StoredFareJournal::Exchange> exchanges;
+    // The host answered the fare level of an update that its stored fare does not exist. The agent was not told:
+    // whoever passed the log decides what follows.
+    bool storedFareGone = false;
+};
+
+// The stored-fare update with an observer (may be empty) and a log (may be null). Runs under the handler of
+// SendTTICommand (code 120).
+bool Send(Common &common, const FareUpdateView &form, const BuildObserver &observer, Log *log = nullptr);
+
+// Segment s of the fare as the agent knows it: "OSL-CPH SK 1462".
+QString SegmentName(const FareRecord &fare, int s);
 
 // The tax list of the Taxes box: element 0 empty, then the pieces of the text cut at every "/".
 QStringList TaxList(const QString &taxes);

@@ -47,19 +47,29 @@ public:
     struct Asked {
         QString title;
         QString text;
-        QString proceed;
-        QString goBack;
+        QString proceed;     // choose: the default answer
+        QString goBack;      // choose: the answer of Esc
+        QStringList answers; // choose: every answer offered
     };
 
     bool askToProceed(const QString &title, const QString &text, const QString &proceed,
                       const QString &goBack) override {
-        asked.append({title, text, proceed, goBack});
+        asked.append({title, text, proceed, goBack, {}});
         if (onAsk)
             onAsk(asked.last());
         return answer;
     }
+    int choose(const QString &title, const QString &text, const QStringList &answers, int defaultAnswer,
+               int escapeAnswer) override {
+        asked.append({title, text, answers.value(defaultAnswer), answers.value(escapeAnswer), answers});
+        if (onAsk)
+            onAsk(asked.last());
+        return choices.isEmpty() ? defaultAnswer : choices.takeFirst();
+    }
 
     QList<Asked> asked;
     bool answer = true;
+    // The answers to choose(), in turn; the default answer once they are used up.
+    QList<int> choices;
     std::function<void(const Asked &)> onAsk;
 };
