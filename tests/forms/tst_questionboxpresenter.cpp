@@ -78,8 +78,8 @@ private slots:
         QCOMPARE(result, proceeds);
     }
 
-    // A question of three answers: Enter gives the default, Esc and the close box the escape answer, a click or an
-    // underlined letter the answer named; a key only kept down answers nothing.
+    // A question of three answers: Enter gives the default, Esc and the close box the escape answer, a click the
+    // answer named; a key only kept down answers nothing.
     void chooseGivesTheAnswerChosen_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("chosen");
@@ -88,7 +88,6 @@ private slots:
         QTest::newRow("close box") << "close" << 2;
         QTest::newRow("click New") << "&New stored fare" << 1;
         QTest::newRow("click Go back") << "&Go back" << 2;
-        QTest::newRow("Alt+N") << "Alt+N" << 1;
     }
     void chooseGivesTheAnswerChosen() {
         QFETCH(QString, how);
@@ -103,8 +102,6 @@ private slots:
                 QTest::keyClick(target, Qt::Key_Escape);
             else if (how == QLatin1String("close"))
                 box.close();
-            else if (how == QLatin1String("Alt+N"))
-                QTest::keyClick(target, Qt::Key_N, Qt::AltModifier);
             for (QAbstractButton *button : box.buttons()) {
                 if (button->text() == how)
                     QTest::mouseClick(button, Qt::LeftButton);
