@@ -30,8 +30,9 @@ Choice askWhichStoredFare(const Common &common, const StoredFareJournal::Record 
     QuestionPresenter *questions = common.environment().questions;
     if (!questions)
         return New;
-    const QString when = earlier.time.isValid() ? earlier.time.toString(QStringLiteral("ddMMM HH:mm")).toUpper()
-                                                : QStringLiteral("at an unknown time");
+    const QString when = earlier.time.isValid()
+                             ? earlier.time.toLocalTime().toString(QStringLiteral("ddMMM HH:mm")).toUpper()
+                             : QStringLiteral("at an unknown time");
     const QString holds = earlier.outcome == StoredFareJournal::Outcome::Stored
                               ? QStringLiteral("Stored fare %1 holds the fare stored for this booking, passengers and "
                                                "segments on %2.")
@@ -87,7 +88,8 @@ void record(Common &common, const FareUpdateView &form, const TTIUpdate::Log &lo
     StoredFareJournal::Record &entry = run.record;
     if (entry.run.isEmpty())
         entry.run = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    entry.time = QDateTime::currentDateTime();
+    const QDateTime now = QDateTime::currentDateTime();
+    entry.time = now.toOffsetFromUtc(now.offsetFromUtc()); // written with its offset, read alike anywhere
     entry.booking = common.strRecordLocator;
     entry.passengers = form.boxText(FareBox::PassRel);
     entry.segments = form.boxText(FareBox::SegRel);
