@@ -182,7 +182,11 @@ std::optional<Record> FindUpdatable(const QString &folder, const QString &bookin
     static const QRegularExpression storedFareNumber(
         QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,2}")));
     QSet<QString> gone; // stored fares that a newer record found gone
+    // A record of the booking holds its locator (capitals and digits) as a JSON string: only such lines are read.
+    const QByteArray named = '"' + booking.toUtf8() + '"';
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        if (!lines.at(i).contains(named))
+            continue;
         const std::optional<Record> record = FromLine(lines.at(i));
         if (!record || record->booking != booking || record->passengers != passengers || record->segments != segments)
             continue;

@@ -18,8 +18,9 @@
 namespace StoredFareJournal {
 
 inline const QString FileName = QStringLiteral("stored-fares.jsonl");
-// The journal is kept below this size: beyond it, the oldest records go first, down to three quarters of it.
-inline constexpr qint64 MaxBytes = 4 * 1024 * 1024;
+// The journal is kept below this size (some 800 runs of three commands, weeks of an agent's work): beyond it, the
+// oldest records go first, down to three quarters of it. Every write reads and replaces it whole.
+inline constexpr qint64 MaxBytes = 1024 * 1024;
 // The longest host answer a record keeps (a flight list of many lines stays whole).
 inline constexpr qsizetype MaxReplyChars = 4096;
 // How long a writer waits for another one to finish.
@@ -76,7 +77,8 @@ bool Write(const QString &folder, const Record &record, QString *error = nullptr
 
 // The newest record of the journal of `folder` for the booking, passengers and segments whose stored fare holds
 // the fare whole or in part (Stored, Incomplete), unless a newer record for them says the host no longer has that
-// stored fare. Nothing when there is none, when the booking is empty, or when the journal cannot be read.
+// stored fare. Nothing when there is none, when the booking is empty, or when the journal cannot be read. A booking
+// is a record locator: capitals and digits.
 std::optional<Record> FindUpdatable(const QString &folder, const QString &booking, const QString &passengers,
                                     const QString &segments);
 
