@@ -11,8 +11,9 @@ class Common;
 struct FareRecord;
 class FareUpdateView;
 
-// The stored-fare update of module Common (Common::SendTTICommand), with a hook that sees every bag before it is
-// handed to TTICommand::Build, so that a test can check the keys and values of each command.
+// The stored-fare update of module Common (Common::SendTTICommand runs it through fare/StoredFareUpdate, which adds
+// the journal of stored fares), with a hook that sees every bag before it is handed to TTICommand::Build, so that a
+// test can check the keys and values of each command.
 namespace TTIUpdate {
 
 using BuildObserver = std::function<void(const ResultBag &)>;
@@ -20,8 +21,8 @@ using BuildObserver = std::function<void(const ResultBag &)>;
 // What one update sent and what came back, for the journal of stored fares.
 struct Log {
     QList<StoredFareJournal::Exchange> exchanges;
-    // The host answered the fare level of an update that its stored fare does not exist. The agent was not told:
-    // whoever passed the log decides what follows.
+    // The host answered the fare level of an update that the stored fare it addressed does not exist. The agent was
+    // not told: whoever passed the log decides what follows.
     bool storedFareGone = false;
 };
 
