@@ -30,14 +30,15 @@ Choice askWhichStoredFare(const Common &common, const StoredFareJournal::Record 
     QuestionPresenter *questions = common.environment().questions;
     if (!questions)
         return New;
-    const QString when = earlier.time.isValid()
-                             ? earlier.time.toLocalTime().toString(QStringLiteral("ddMMM HH:mm")).toUpper()
-                             : QStringLiteral("at an unknown time");
+    const QString when =
+        earlier.time.isValid()
+            ? QStringLiteral("on ") + earlier.time.toLocalTime().toString(QStringLiteral("ddMMM HH:mm")).toUpper()
+            : QStringLiteral("at a time not recorded");
     const QString holds = earlier.outcome == StoredFareJournal::Outcome::Stored
                               ? QStringLiteral("Stored fare %1 holds the fare stored for this booking, passengers and "
-                                               "segments on %2.")
+                                               "segments %2.")
                               : QStringLiteral("Stored fare %1 holds part of a fare for this booking, passengers and "
-                                               "segments, begun on %2 and not completed.");
+                                               "segments, begun %2 and not completed.");
     const QString text = holds.arg(earlier.storedFare, when) + QStringLiteral("\n\nUpdate stored fare %1 with this "
                                                                               "fare, or make a new stored fare?")
                                                                    .arg(earlier.storedFare);
