@@ -5,7 +5,7 @@
 #include "fare/CommonConstants.h"
 #include "fare/ErrorConstants.h"
 #include "fare/FieldValidators.h"
-#include "forms/DisplayFont.h"
+#include "forms/FormFonts.h"
 #include "forms/HelpStatusBar.h"
 #include "forms/KeystrokeFilter.h"
 #include "forms/SharedAccessKeys.h"
@@ -102,12 +102,12 @@ void frmFQQinput::createPriceLineList() {
         return;
     lblPriceLines = new QLabel(PriceLineList::headingText(), this);
     lblPriceLines->setObjectName(QStringLiteral("lblPriceLines"));
-    lblPriceLines->setFont(displayFont());
+    lblPriceLines->setFont(FormFonts::fixedFont());
     lblPriceLines->setTextFormat(Qt::PlainText);
 
     lstPriceLines = new QListWidget(this);
     lstPriceLines->setObjectName(QStringLiteral("lstPriceLines"));
-    lstPriceLines->setFont(displayFont());
+    lstPriceLines->setFont(FormFonts::fixedFont());
     // The number box keeps the keyboard: Up and Down there move through the list, and a click in the list puts the
     // line's number into the box without taking the focus from it.
     lstPriceLines->setFocusPolicy(Qt::NoFocus);

@@ -192,11 +192,18 @@ class AgentTest(unittest.TestCase):
                         ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR")}
         for folder in self.folders.values():
             os.makedirs(folder, mode=0o700)
+        self.home = home.name
         self.started = []  # every process started, each the leader of its own process group
         self.keystrokes = 0  # keys and chords sent to the tool's windows
         self.addCleanup(self.end_processes)
         self.display = self.start_display()
         self.start_window_manager()
+
+    def new_agent_data(self):
+        """A data folder of its own for the runs that follow, as on another agent's desk: no journal of stored fares
+        from an earlier run of the test, whose host has gone with its terminal."""
+        folder = tempfile.mkdtemp(prefix="data-", dir=self.home)
+        self.folders["XDG_DATA_HOME"] = folder
 
     # --- processes -------------------------------------------------------------------------------------------
 
@@ -418,6 +425,19 @@ class AgentTest(unittest.TestCase):
         self.xdotool("type", "--delay", 30, text)
         self.keystrokes += len(text)
 
+    def correct_two_segments(self, form):
+        """The usual correction: fare basis and baggage of segments 1 and 3. Row 1 is selected at load: its fare
+        basis by its access key, its baggage by Tab from the dates."""
+        self.keys(form, "alt+f")
+        self.type_text(form, "mpx1no")
+        self.keys(form, "Tab", "Tab", "Tab", "Tab")
+        self.type_text(form, "2pc")
+        self.click_row(form, 3)
+        self.keys(form, "alt+f")
+        self.type_text(form, "MV7X")
+        self.keys(form, "alt+b")
+        self.type_text(form, "20")
+
     def click_row(self, window, row):
         """Clicks row `row` (from 1) of the fare update form's segment list."""
         left, top, row_height = 120 // TWIPS_PER_PIXEL, 360 // TWIPS_PER_PIXEL, 225 // TWIPS_PER_PIXEL
@@ -448,16 +468,7 @@ class EndToEnd(AgentTest):
         self.start_tool()
         form = self.window("Tarifix", wide=True)
         self.assert_active(form)  # the agent types at once, without a click on the form
-        # Row 1 is selected at load: its fare basis by its access key, its baggage by Tab from the dates.
-        self.keys(form, "alt+f")
-        self.type_text(form, "mpx1no")
-        self.keys(form, "Tab", "Tab", "Tab", "Tab")
-        self.type_text(form, "2pc")
-        self.click_row(form, 3)
-        self.keys(form, "alt+f")
-        self.type_text(form, "MV7X")
-        self.keys(form, "alt+b")
-        self.type_text(form, "20")
+        self.correct_two_segments(form)
         self.keys(form, "Return")
         # Segment 3's fare basis changed while the fare calculation still shows MV7NO after its amount: the fare
         # check asks; Store anyway (its access key) stores the line as it stands.
@@ -523,13 +534,14 @@ class EndToEnd(AgentTest):
         self.started = []
         self.terminal = None
         self.display = self.start_display()
+        self.start_window_manager()
+        self.new_agent_data()
         self.start_terminal("sample")
         self.start_tool()
         form = self.window("Tarifix", wide=True)
         self.keystrokes = 0
-        # The fare, its whole text selected on entry: after the baggage box in the Tab order (Alt+R is also Reset's
-        # access key, so it would not reach the fare at the first press).
-        self.keys(form, "alt+b", "Tab")
+        # The fare, its whole text selected on entry: Alt+R, which Reset's caption shares, enters the Fare box first.
+        self.keys(form, "alt+r")
         self.type_text(form, "nok4600")
         self.keys(form, "alt+x", "Home", "Delete", "Delete", "Delete")  # the taxes: the first one's amount
         self.type_text(form, "300")
