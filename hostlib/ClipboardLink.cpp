@@ -166,7 +166,7 @@ LinkReply ClipboardLink::bookingDisplay() {
     readClipboardOnce();
     if (m_booking.isEmpty()) {
         const ClipboardRequest request{kBookingHeading, QString(), kBookingInstruction};
-        const auto taken = await(request, [this](const QString &copied, QString *notice) -> std::optional<QString> {
+        const auto taken = await(request, [](const QString &copied, QString *notice) -> std::optional<QString> {
             const ClipboardText::Copied displays = ClipboardText::read(copied);
             if (!displays.booking.isEmpty())
                 return displays.booking;
