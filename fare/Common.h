@@ -4,6 +4,7 @@
 #include "fare/FareRecord.h"
 #include "fare/FareUpdateView.h"
 #include "fare/ScriptEnvironment.h"
+#include "fare/StoredFareProgress.h"
 #include "hostlib/HostTerminal.h"
 #include "hostlib/KeyHandler.h"
 #include "hostlib/ResultBag.h"
@@ -36,6 +37,9 @@ public:
     // The stored fare that this form's first accepted update created; a later OK updates it instead of creating
     // another one (empty until then).
     QString strStoredTSTNum;
+    // What the host holds of that stored fare: while a refused command leaves it half-written, the agent is told
+    // what it lacks, and leaving the form first asks.
+    StoredFareProgress storedFare;
     KeyHandler keyHandler;
 
     // True once EndScript has begun: no handler may run and no host command may be sent after it.

@@ -13,6 +13,7 @@
 #include "hostlib/LibraryErrors.h"
 #include "hostlib/MessagePresenter.h"
 #include "hostlib/OutsideWords.h"
+#include "hostlib/QuestionPresenter.h"
 #include "hostlib/ScriptFunctions.h"
 #include "hostlib/TSTDisplayParser.h"
 #include "hostlib/TTICommand.h"
@@ -28,6 +29,7 @@ namespace {
 const QString kTTIErrorTitle = QStringLiteral("TTI response error");
 const QString kTTIErrorText = QStringLiteral("The TTI command raised an error. ") + CommonConstants::strCRLF +
                               QStringLiteral("Check your input.");
+const QString kIncompleteTitle = QStringLiteral("Stored fare incomplete");
 
 // The value of a plain number with blanks around it allowed (see ReadsAsNumber); false when text is not one.
 bool plainNumber(const QString &text, double &value) {
@@ -176,9 +178,255 @@ QString overlongCommands(ScriptServices &services, const FareRecord &fare, const
     return lines.join(CommonConstants::strCRLF);
 }
 
+// One OK's stored-fare update: up to three commands built from the form and the fare record, each sent and judged
+// on the host's reply before the next goes out. What the host accepted is kept in the run's stored-fare progress.
+class Update {
+public:
+    Update(Common &common, const FareUpdateView &form, const TTIUpdate::BuildObserver &observer)
+        : m_common(common), m_form(form), m_observer(observer), m_services(*common.objServices),
+          m_terminal(common.terminal()), m_fare(common.fare), m_builder(m_services), m_replyReader(m_services),
+          m_tstParser(m_services), m_knownTST(common.strStoredTSTNum), m_tstNumber(m_knownTST) {}
+
+    // True when the host accepted every command sent; false, with the agent told why, when the update stopped
+    // with the form to stay open. A link failure or an unreadable accepted answer leaves as a failure.
+    bool run() {
+        using Part = StoredFareProgress::Part;
+        // Nothing is sent unless every command fits on a terminal's line.
+        const QString overlong = overlongCommands(m_services, m_fare, m_form, m_knownTST);
+        if (!overlong.isEmpty()) {
+            m_services.presenter().showMessageBox(CommonConstants::strFormErrorTitle, overlong);
+            return false;
+        }
+
+        // Command 1: the fare level. Once a stored fare was created in this run, it is updated instead of creating
+        // another one beside it.
+        const QString reply1 = send(1, fareLevelBag(m_form, m_knownTST));
+        if (!accepted(1, reply1))
+            return false;
+        m_tstNumber = readAccepted(1, [&] { return storedFareNumber(reply1); });
+        m_common.strStoredTSTNum = m_tstNumber;
+        m_common.storedFare.accepted(Part::Fare, m_tstNumber);
+
+        // Command 2: the fare calculation; its reply lists the stored fare's flight lines.
+        const QString reply2 = send(2, fareCalcBag(m_form, m_tstNumber));
+        if (!accepted(2, reply2))
+            return false;
+        m_common.storedFare.accepted(Part::FareCalculation, m_tstNumber);
+
+        const ResultBag flightBag = readAccepted(2, [&] { return m_tstParser.ReadFlights(ResultBag(), reply2); });
+        const ResultItem *flights = flightBag.Item(QStringLiteral("strKeyFlightArray()"));
+        if (!flights) {
+            QStringList listed;
+            for (int k = 1; k <= int(m_fare.colSegments.size()); ++k)
+                listed.append(segmentName(m_fare, m_fare.segmentOfRow(k)));
+            tellNotUpdated(listed);
+            return true;
+        }
+
+        // Command 3: the segment data, one item per segment-list row that finds its flight line.
+        const SegmentLists lists = segmentLists(m_fare, flights);
+        const QString reply3 = send(3, segmentBag(m_tstNumber, lists));
+        if (!accepted(3, reply3))
+            return false;
+        m_common.storedFare.accepted(Part::SegmentData, m_tstNumber);
+
+        tellNotUpdated(lists.notUpdated);
+        return true;
+    }
+
+private:
+    // Sends command `number`. A link that dies or refuses it ends the script: the commands not carried out are
+    // saved first.
+    QString send(int number, const ResultBag &bag) {
+        if (m_observer)
+            m_observer(bag);
+        const QString command = m_builder.Build(bag);
+        try {
+            return m_terminal.SendCommand(command);
+        } catch (const ScriptError &) {
+            const qint32 code = m_services.ErrorNumber();
+            if (code == LibraryErrors::LinkFailed || code == LibraryErrors::LinkTimeout)
+                saveNotCarriedOut(number,
+                                  m_terminal.LastRefusal().isEmpty() ? TTIInterruption::Stop::NoAnswer
+                                                                     : TTIInterruption::Stop::Refused,
+                                  command);
+            throw;
+        }
+    }
+
+    // True when the reply accepts command `number`; otherwise the agent is told, with the host's words and what
+    // became of the stored fare, and the update stops.
+    bool accepted(int number, const QString &reply) {
+        const ResultBag judged = m_replyReader.ParseResponse(reply);
+        if (ScriptFunctions::ToBoolean(judged.Item(QStringLiteral("blnKeyTST"))))
+            return true;
+        m_services.presenter().showMessageBox(kTTIErrorTitle,
+                                              TTIUpdate::RefusalText(number, reply, m_common.storedFare));
+        return false;
+    }
+
+    // What an accepted answer gives the later commands (the stored fare's number, its flight lines): when it
+    // cannot be read, the host holds what the command carried, and the rest is saved as for a dead link.
+    template <class Read> auto readAccepted(int number, const Read &read) -> decltype(read()) {
+        try {
+            return read();
+        } catch (const ScriptError &) {
+            if (m_services.ErrorNumber() == LibraryErrors::BadDisplay)
+                saveNotCarriedOut(number, TTIInterruption::Stop::Unreadable, QString());
+            throw;
+        }
+    }
+
+    // The number of the stored fare that the later commands address. An update of a known stored fare that the
+    // host answers with another number leaves the tool without the stored fare it holds: the later commands would
+    // write to the wrong one.
+    QString storedFareNumber(const QString &reply) {
+        const ResultBag tstBag = m_tstParser.ReadTSTNumber(ResultBag(), reply);
+        const QString number = ScriptFunctions::ToString(tstBag.Item(QStringLiteral("strKeyTSTNum")));
+        if (!m_knownTST.isEmpty() && number != m_knownTST)
+            m_services.RaiseError(LibraryErrors::BadDisplay, LibraryErrors::Title,
+                                  QStringLiteral("The host's answer to the update of stored fare %1 names stored "
+                                                 "fare %2.")
+                                      .arg(m_knownTST, OutsideWords::shown(number)));
+        return number;
+    }
+
+    // A listed segment whose data does not reach the host keeps what the host priced: the agent must know which.
+    void tellNotUpdated(const QStringList &segments) {
+        if (segments.isEmpty())
+            return;
+        m_services.presenter().showMessageBox(
+            CommonConstants::strTitle,
+            QStringLiteral("The stored fare was updated, but these segments were not found among its flight lines; "
+                           "their fare basis, ticket designator, baggage allowance and dates were not updated:") +
+                CommonConstants::strCRLF + segments.join(CommonConstants::strCRLF));
+    }
+
+    // A link that dies or refuses during the exchange ends the script, and so does an accepted answer that cannot
+    // be read: before that failure goes on, its message learns what the host accepted, and the commands not carried
+    // out are saved for the agent to type. `command` is the one the update stopped at, when it is to be typed again
+    // (empty when the host accepted it).
+    void saveNotCarriedOut(int failed, TTIInterruption::Stop stop, const QString &command) {
+        TTIInterruption::Progress progress;
+        progress.failed = failed;
+        progress.stop = stop;
+        progress.refusal = m_terminal.LastRefusal();
+        progress.tstNumber = m_tstNumber;
+        progress.updating = !m_knownTST.isEmpty();
+        if (!command.isEmpty())
+            progress.commands.append(command);
+        // After an answer to command 1 that cannot be read, the tool does not know which stored fare holds the
+        // fare, even when it asked to update a known one.
+        progress.tstOpen = m_tstNumber.isEmpty() || (stop == TTIInterruption::Stop::Unreadable && failed == 1);
+        writeLaterCommands(progress);
+        const CommandFile::Saved saved =
+            CommandFile::Save(m_common.environment().userDataFolder, TTIInterruption::FileKind, progress.commands,
+                              QDateTime::currentDateTime());
+        m_services.RaiseError(m_services.ErrorNumber(), m_services.ErrorTitle(),
+                              m_services.ErrorText() + CommonConstants::strCRLF +
+                                  TTIInterruption::Report(progress, saved));
+    }
+
+    // The commands after the one the update stopped at, as the agent is to type them, into progress.commands; one
+    // that cannot be written is named in progress.notWritten with the reason.
+    void writeLaterCommands(TTIInterruption::Progress &progress) {
+        // The later commands are written by a builder of their own: a value it refuses must not replace the
+        // link's failure, which is the one the agent must see.
+        ScriptServices scratch(m_services.presenter());
+        TTICommand laterBuilder(scratch);
+        const QString tst = progress.tstOpen ? QStringLiteral("?") : m_tstNumber;
+        auto later = [&](int number, const std::function<QString()> &build) {
+            try {
+                progress.commands.append(build());
+            } catch (const ScriptError &error) {
+                progress.notWritten.append(
+                    QStringLiteral("Command %1 cannot be written: %2").arg(number).arg(error.text()));
+            } catch (...) {
+                progress.notWritten.append(QStringLiteral("Command %1 cannot be written: %2")
+                                               .arg(number)
+                                               .arg(CommonConstants::strGeneralError));
+            }
+        };
+        if (progress.failed < 2)
+            later(2, [&] { return laterBuilder.Build(fareCalcBag(m_form, tst)); });
+        if (progress.failed < 3) {
+            later(3, [&] {
+                const SegmentLists lists = segmentLists(m_fare, nullptr);
+                progress.linesOpen = !lists.openLines.isEmpty();
+                // Build checks the line items, so it is given the stand-in numbers; the written command then shows
+                // "?" where the host's flight lines belong. A quoted value holds no '"', so the element "/LN" and
+                // its opening quote stand once in the command.
+                QString text = laterBuilder.Build(segmentBag(tst, lists));
+                const QString built = QStringLiteral("/LN") + TTICommand::Quote(lists.lines);
+                const qsizetype at = text.indexOf(built);
+                if (at < 0) // stand-in numbers must never reach the agent as if they were the host's
+                    throw std::logic_error("no line list in the segment-data command");
+                return text.replace(at, built.size(), QStringLiteral("/LN") + TTICommand::Quote(lists.openLines));
+            });
+        }
+    }
+
+    Common &m_common;
+    const FareUpdateView &m_form;
+    const TTIUpdate::BuildObserver &m_observer;
+    ScriptServices &m_services;
+    HostTerminal &m_terminal;
+    const FareRecord &m_fare;
+    TTICommand m_builder;
+    TTICommand m_replyReader;
+    TSTDisplayParser m_tstParser;
+    const QString m_knownTST;
+    QString m_tstNumber;
+};
+
 } // namespace
 
 namespace TTIUpdate {
+
+QString RefusalText(int command, const QString &reply, const StoredFareProgress &storedFare) {
+    // The host's words: its error display's text after the echo and the blank line, or whatever else it answered.
+    QStringList body = TTICommand::ReplyBody(reply);
+    if (body.isEmpty() && reply.contains(QLatin1Char('\n')))
+        body = reply.section(QLatin1Char('\n'), 1).split(QLatin1Char('\n')); // not a host screen: shown bounded
+    QStringList words;
+    for (const QString &line : std::as_const(body)) {
+        if (!line.trimmed().isEmpty())
+            words.append(line.trimmed());
+    }
+    const QString refused = kCommandNames.at(command - 1);
+    QStringList lines{kTTIErrorText, QString()};
+    lines.append(words.isEmpty() ? QStringLiteral("The host refused %1 without giving a reason.").arg(refused)
+                                 : QStringLiteral("The host refused %1: \"%2\".")
+                                       .arg(refused, OutsideWords::shown(words.join(QLatin1Char(' ')))));
+    if (storedFare.incomplete())
+        lines.append(
+            QStringLiteral("Stored fare %1 holds %2; it lacks %3. OK again completes stored fare %1 and does not "
+                           "make another one.")
+                .arg(storedFare.number(), storedFare.heldText(), storedFare.lackingText()));
+    else
+        lines.append(QStringLiteral("Nothing was stored."));
+    return lines.join(CommonConstants::strCRLF);
+}
+
+bool MayLeave(Common &common) {
+    const StoredFareProgress &storedFare = common.storedFare;
+    if (!storedFare.incomplete())
+        return true;
+    const QString incomplete = storedFare.incompleteText();
+    if (QuestionPresenter *questions = common.environment().questions) {
+        const QString question = incomplete + QStringLiteral("\n\nOK on the form completes it. Leave anyway?");
+        if (!questions->askToProceed(kIncompleteTitle, question, QStringLiteral("&Leave anyway"),
+                                     QStringLiteral("&Go back")))
+            return false;
+    }
+    if (MessagePresenter *messages = common.environment().messages)
+        messages->showMessageBox(kIncompleteTitle,
+                                 incomplete + CommonConstants::strCRLF +
+                                     QStringLiteral("It holds %1. Display it (TQT%2) and complete it at the "
+                                                    "terminal before a ticket is issued from it.")
+                                         .arg(storedFare.heldText(), storedFare.number()));
+    return true;
+}
 
 QStringList TaxList(const QString &taxes) {
     return (QLatin1Char('/') + taxes).split(QLatin1Char('/'));
@@ -201,176 +449,7 @@ bool Send(Common &common, const FareUpdateView &form, const BuildObserver &obser
     return common.Guard(ErrorConstants::errSendTTICommand, [&]() -> bool {
         if (!common.objServices)
             throw std::logic_error("no script services");
-        ScriptServices &services = *common.objServices;
-        HostTerminal &terminal = common.terminal();
-        const FareRecord &fare = common.fare;
-
-        TTICommand builder(services);
-        TTICommand replyReader(services);
-        TSTDisplayParser tstParser(services);
-
-        // Command 1: the fare level. Once a stored fare was created in this run, it is updated instead of
-        // creating another one beside it.
-        const QString knownTST = common.strStoredTSTNum;
-        const ResultBag bag1 = fareLevelBag(form, knownTST);
-        QString tstNumber = knownTST;
-
-        // Nothing is sent unless every command fits on a terminal's line.
-        const QString overlong = overlongCommands(services, fare, form, knownTST);
-        if (!overlong.isEmpty()) {
-            services.presenter().showMessageBox(CommonConstants::strFormErrorTitle, overlong);
-            return false;
-        }
-
-        // A link that dies or refuses during the exchange ends the script, and so does an accepted answer that
-        // cannot be read: before that failure goes on, its message learns what the host accepted, and the commands
-        // not carried out are saved for the agent to type. `command` is the one the update stopped at, when it
-        // is to be typed again (empty when the host accepted it).
-        auto interrupted = [&](int failed, TTIInterruption::Stop stop, const QString &command) {
-            TTIInterruption::Progress progress;
-            progress.failed = failed;
-            progress.stop = stop;
-            progress.refusal = terminal.LastRefusal();
-            progress.tstNumber = tstNumber;
-            progress.updating = !knownTST.isEmpty();
-            if (!command.isEmpty())
-                progress.commands.append(command);
-            // The later commands are written by a builder of their own: a value it refuses must not replace the
-            // link's failure, which is the one the agent must see.
-            ScriptServices scratch(services.presenter());
-            TTICommand laterBuilder(scratch);
-            // After an answer to command 1 that cannot be read, the tool does not know which stored fare holds
-            // the fare, even when it asked to update a known one.
-            const bool tstUnknown = tstNumber.isEmpty() || (stop == TTIInterruption::Stop::Unreadable && failed == 1);
-            const QString tst = tstUnknown ? QStringLiteral("?") : tstNumber;
-            progress.tstOpen = tstUnknown;
-            auto later = [&](int number, const std::function<QString()> &build) {
-                try {
-                    progress.commands.append(build());
-                } catch (const ScriptError &error) {
-                    progress.notWritten.append(
-                        QStringLiteral("Command %1 cannot be written: %2").arg(number).arg(error.text()));
-                } catch (...) {
-                    progress.notWritten.append(QStringLiteral("Command %1 cannot be written: %2")
-                                                   .arg(number)
-                                                   .arg(CommonConstants::strGeneralError));
-                }
-            };
-            if (failed < 2)
-                later(2, [&] { return laterBuilder.Build(fareCalcBag(form, tst)); });
-            if (failed < 3) {
-                later(3, [&] {
-                    const SegmentLists lists = segmentLists(fare, nullptr);
-                    progress.linesOpen = !lists.openLines.isEmpty();
-                    // Build checks the line items, so it is given the stand-in numbers; the written command then
-                    // shows "?" where the host's flight lines belong. A quoted value holds no '"', so the element
-                    // "/LN" and its opening quote stand once in the command.
-                    QString text = laterBuilder.Build(segmentBag(tst, lists));
-                    const QString built = QStringLiteral("/LN") + TTICommand::Quote(lists.lines);
-                    const qsizetype at = text.indexOf(built);
-                    if (at < 0) // stand-in numbers must never reach the agent as if they were the host's
-                        throw std::logic_error("no line list in the segment-data command");
-                    return text.replace(at, built.size(), QStringLiteral("/LN") + TTICommand::Quote(lists.openLines));
-                });
-            }
-            const CommandFile::Saved saved =
-                CommandFile::Save(common.environment().userDataFolder, TTIInterruption::FileKind, progress.commands,
-                                  QDateTime::currentDateTime());
-            services.RaiseError(services.ErrorNumber(), services.ErrorTitle(),
-                                services.ErrorText() + CommonConstants::strCRLF +
-                                    TTIInterruption::Report(progress, saved));
-        };
-
-        auto send = [&](int number, const ResultBag &bag) -> QString {
-            if (observer)
-                observer(bag);
-            const QString command = builder.Build(bag);
-            try {
-                return terminal.SendCommand(command);
-            } catch (const ScriptError &) {
-                const qint32 code = services.ErrorNumber();
-                if (code == LibraryErrors::LinkFailed || code == LibraryErrors::LinkTimeout)
-                    interrupted(number,
-                                terminal.LastRefusal().isEmpty() ? TTIInterruption::Stop::NoAnswer
-                                                                 : TTIInterruption::Stop::Refused,
-                                command);
-                throw;
-            }
-        };
-        // What an accepted answer gives the later commands (the stored fare's number, its flight lines): when it
-        // cannot be read, the host holds what the command carried, and the rest is saved as for a dead link.
-        auto readAccepted = [&](int number, const auto &read) {
-            try {
-                return read();
-            } catch (const ScriptError &) {
-                if (services.ErrorNumber() == LibraryErrors::BadDisplay)
-                    interrupted(number, TTIInterruption::Stop::Unreadable, QString());
-                throw;
-            }
-        };
-        // True when the reply accepts the command; otherwise the agent is told and the update stops.
-        auto accepted = [&](const QString &reply) -> bool {
-            const ResultBag judged = replyReader.ParseResponse(reply);
-            if (ScriptFunctions::ToBoolean(judged.Item(QStringLiteral("blnKeyTST"))))
-                return true;
-            services.presenter().showMessageBox(kTTIErrorTitle, kTTIErrorText);
-            return false;
-        };
-
-        const QString reply1 = send(1, bag1);
-        if (!accepted(reply1))
-            return false;
-
-        // The number of the stored fare that the later commands address. An update of a known stored fare that the
-        // host answers with another number leaves the tool without the stored fare it holds: the later commands
-        // would write to the wrong one.
-        tstNumber = readAccepted(1, [&] {
-            const ResultBag tstBag = tstParser.ReadTSTNumber(ResultBag(), reply1);
-            const QString number = ScriptFunctions::ToString(tstBag.Item(QStringLiteral("strKeyTSTNum")));
-            if (!knownTST.isEmpty() && number != knownTST)
-                services.RaiseError(LibraryErrors::BadDisplay, LibraryErrors::Title,
-                                    QStringLiteral("The host's answer to the update of stored fare %1 names stored "
-                                                   "fare %2.")
-                                        .arg(knownTST, OutsideWords::shown(number)));
-            return number;
-        });
-        common.strStoredTSTNum = tstNumber;
-
-        // Command 2: the fare calculation; its reply lists the stored fare's flight lines.
-        const QString reply2 = send(2, fareCalcBag(form, tstNumber));
-        if (!accepted(reply2))
-            return false;
-
-        // A listed segment whose data does not reach the host keeps what the host priced: the agent must know which.
-        auto tellNotUpdated = [&](const QStringList &segments) {
-            if (segments.isEmpty())
-                return;
-            services.presenter().showMessageBox(
-                CommonConstants::strTitle,
-                QStringLiteral("The stored fare was updated, but these segments were not found among its flight "
-                               "lines; their fare basis, ticket designator, baggage allowance and dates were not "
-                               "updated:") +
-                    CommonConstants::strCRLF + segments.join(CommonConstants::strCRLF));
-        };
-
-        const ResultBag flightBag = readAccepted(2, [&] { return tstParser.ReadFlights(ResultBag(), reply2); });
-        const ResultItem *flights = flightBag.Item(QStringLiteral("strKeyFlightArray()"));
-        if (!flights) {
-            QStringList listed;
-            for (int k = 1; k <= int(fare.colSegments.size()); ++k)
-                listed.append(segmentName(fare, fare.segmentOfRow(k)));
-            tellNotUpdated(listed);
-            return true;
-        }
-
-        // Command 3: the segment data, one item per segment-list row that finds its flight line.
-        const SegmentLists lists = segmentLists(fare, flights);
-        const QString reply3 = send(3, segmentBag(tstNumber, lists));
-        if (!accepted(reply3))
-            return false;
-
-        tellNotUpdated(lists.notUpdated);
-        return true;
+        return Update(common, form, observer).run();
     });
 }
 

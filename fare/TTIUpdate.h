@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fare/StoredFareProgress.h"
 #include "hostlib/ResultBag.h"
 
 #include <QString>
@@ -17,6 +18,15 @@ using BuildObserver = std::function<void(const ResultBag &)>;
 
 // Common::SendTTICommand with an observer (may be empty). Runs under the handler of SendTTICommand (code 120).
 bool Send(Common &common, const FareUpdateView &form, const BuildObserver &observer);
+
+// Whether the agent may leave the fare update form without storing (Cancel, Esc, the close box). While the stored
+// fare that this form's OK made is half-written, asks once, "Go back" being the default; leaving anyway, the agent
+// is last told what that stored fare lacks. True when the form may close.
+bool MayLeave(Common &common);
+
+// The message on a command the host refused: the refusal's two lines, which command was refused with the host's
+// own words (bounded), and what became of the stored fare (nothing stored, or what it holds and lacks).
+QString RefusalText(int command, const QString &reply, const StoredFareProgress &storedFare);
 
 // The tax list of the Taxes box: element 0 empty, then the pieces of the text cut at every "/".
 QStringList TaxList(const QString &taxes);

@@ -69,6 +69,10 @@ bool ScriptForm::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void ScriptForm::closeEvent(QCloseEvent *event) {
+    if (!m_unloaded && !m_driver.scriptEnded() && !mayClose() && !m_driver.scriptEnded()) {
+        event->ignore();
+        return;
+    }
     if (!m_unloaded) {
         m_unloaded = true;
         Form_Unload();

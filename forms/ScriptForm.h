@@ -23,6 +23,9 @@ protected:
     virtual void cmdCancel_Click();
     // The unload handler: ends the script.
     virtual void Form_Unload();
+    // Asked when the agent closes the window (the close box) before the script has ended: false keeps the form
+    // open. The form's own Cancel asks the same in cmdCancel_Click.
+    virtual bool mayClose() { return true; }
 
     void reject() override;
     void closeEvent(QCloseEvent *event) override;

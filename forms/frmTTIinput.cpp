@@ -7,6 +7,7 @@
 #include "fare/FareCheck.h"
 #include "fare/FieldValidators.h"
 #include "fare/SegmentList.h"
+#include "fare/TTIUpdate.h"
 #include "forms/FareCheckMarks.h"
 #include "forms/HelpStatusBar.h"
 #include "forms/KeystrokeFilter.h"
@@ -628,7 +629,16 @@ void frmTTIinput::Form_KeyUp(QKeyEvent *) {
 }
 
 void frmTTIinput::cmdCancel_Click() {
-    runHandler([&] { m_driver.EndScript(); });
+    runHandler([&] {
+        if (TTIUpdate::MayLeave(m_common))
+            m_driver.EndScript();
+    });
+}
+
+bool frmTTIinput::mayClose() {
+    bool leave = true;
+    runHandler([&] { leave = TTIUpdate::MayLeave(m_common); });
+    return leave;
 }
 
 // --- segment editing --------------------------------------------------------------------------------------------

@@ -45,6 +45,7 @@ public:
 
 protected:
     void cmdCancel_Click() override;
+    bool mayClose() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

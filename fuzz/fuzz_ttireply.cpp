@@ -1,7 +1,8 @@
 // The judging of a TTI reply and the reading of its stored-fare number, on any text. ParseResponse never fails and
 // accepts only a host screen whose first line starts with TTI and whose second line is one of the accepted status
-// lines; ReadTSTNumber reads a number exactly when the reply is accepted, and otherwise fails with error 9004 only.
-// CR LF line ends and trailing blanks change neither.
+// lines, whatever word stands for the number; ReadTSTNumber reads a number exactly when the reply is accepted and
+// that word is a stored fare's number, and otherwise fails with error 9004 only. CR LF line ends and trailing blanks
+// change neither.
 
 #include "fuzz/FuzzSupport.h"
 #include "hostlib/LibraryErrors.h"
@@ -38,10 +39,13 @@ Judgement judge(const QString &reply) {
         FUZZ_CHECK(line.size() <= 64 && !line.endsWith(QLatin1Char(' ')), QStringLiteral("ReplyBody: ") + line);
     if (j.accepted) {
         static const QRegularExpression status(
-            QStringLiteral("^TST [1-9][0-9]{0,2} (CREATED|UPDATED|FARE CALCULATION STORED|SEGMENT DATA STORED)$"));
+            QStringLiteral("^TST [^ ]+ (CREATED|UPDATED|FARE CALCULATION STORED|SEGMENT DATA STORED)$"));
         FUZZ_CHECK(reply.startsWith(QLatin1String("TTI")) && !body.isEmpty() && status.match(body.first()).hasMatch(),
                    QStringLiteral("accepted a reply without an accepted status line"));
     }
+    // An accepted reply whose number is one: ReadTSTNumber must read it.
+    static const QRegularExpression numbered(QStringLiteral("^TST [1-9][0-9]{0,2} "));
+    const bool readable = j.accepted && numbered.match(body.value(0)).hasMatch();
 
     try {
         const ResultBag bag = TSTDisplayParser(services).ReadTSTNumber(ResultBag(), reply);
@@ -53,7 +57,7 @@ Judgement judge(const QString &reply) {
                        body.first().startsWith(QStringLiteral("TST ") + j.number + QLatin1Char(' ')),
                    QStringLiteral("TST number \"%1\" from \"%2\"").arg(j.number, body.value(0)));
     } catch (const ScriptError &error) {
-        FUZZ_CHECK(!j.accepted, QStringLiteral("no TST number in an accepted reply"));
+        FUZZ_CHECK(!readable, QStringLiteral("no TST number in an accepted reply that has one"));
         FUZZ_CHECK(error.code() == LibraryErrors::BadDisplay && services.ErrorNumber() == LibraryErrors::BadDisplay,
                    QStringLiteral("ReadTSTNumber failed with %1").arg(error.code()));
     } catch (...) {

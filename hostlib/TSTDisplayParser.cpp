@@ -26,8 +26,12 @@ ResultBag TSTDisplayParser::ReadTSTNumber(ResultBag bag, const QString &reply) {
     static const QRegularExpression status(QStringLiteral("^TST ([1-9][0-9]{0,2}) "));
     const QStringList body = acceptedBody(m_services, reply);
     const QRegularExpressionMatch match = body.isEmpty() ? QRegularExpressionMatch() : status.match(body.first());
-    if (!match.hasMatch())
+    if (body.isEmpty())
         bad(QStringLiteral("The host's reply to the stored fare update holds no stored fare number."));
+    if (!match.hasMatch()) // accepted, with something else where the number belongs ("TST ? CREATED")
+        bad(QStringLiteral("The host accepted the stored fare update, but its answer gives no stored fare number "
+                           "that can be read: \"%1\".")
+                .arg(OutsideWords::shown(body.first())));
     bag.Add(QStringLiteral("strKeyTSTNum"), match.captured(1));
     return bag;
 }

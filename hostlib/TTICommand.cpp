@@ -173,8 +173,11 @@ QStringList TTICommand::ReplyBody(const QString &reply) {
 }
 
 ResultBag TTICommand::ParseResponse(const QString &reply) {
+    // The status words say whether the host took the command. A stored fare's number that cannot be read ("TST ?
+    // CREATED") does not undo that: the host holds what the command carried, and the number is the reader's to
+    // refuse (TSTDisplayParser), so that the update stops instead of making another stored fare on the next OK.
     static const QRegularExpression accepted(
-        QStringLiteral("^TST [1-9][0-9]{0,2} (CREATED|UPDATED|FARE CALCULATION STORED|SEGMENT DATA STORED)$"));
+        QStringLiteral("^TST [^ ]+ (CREATED|UPDATED|FARE CALCULATION STORED|SEGMENT DATA STORED)$"));
     const QStringList body = ReplyBody(reply);
     const bool ok =
         reply.startsWith(QLatin1String("TTI")) && !body.isEmpty() && accepted.match(body.first()).hasMatch();

@@ -28,7 +28,8 @@ public:
     // rejects them, and the agent can correct the entry.
     QString Build(const ResultBag &bag);
 
-    // A bag holding "blnKeyTST": True when the reply accepts a TTI command. Never fails.
+    // A bag holding "blnKeyTST": True when the reply accepts a TTI command, whether or not the stored fare's number
+    // in it can be read. Never fails.
     ResultBag ParseResponse(const QString &reply);
 
     // A value as the syntax writes it: between double quotes, printable ASCII as it is except '"', '%' and the small

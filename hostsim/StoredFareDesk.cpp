@@ -330,12 +330,13 @@ bool StoredFareDesk::CheckScenarioSection(const QJsonObject &scenario, QString *
         return fail(error, QStringLiteral("\"tti\" is not an object"));
     const QJsonObject tti = section.toObject();
     static const QStringList known{QStringLiteral("reject"), QStringLiteral("rejectOnce"), QStringLiteral("rejectText"),
-                                   QStringLiteral("flightList")};
+                                   QStringLiteral("flightList"), QStringLiteral("unreadableNumber")};
     for (auto it = tti.begin(); it != tti.end(); ++it) {
         if (!known.contains(it.key()))
             return fail(error, QStringLiteral("\"tti\" has the unknown entry \"%1\"").arg(it.key()));
     }
-    for (const QString &key : {QStringLiteral("reject"), QStringLiteral("rejectOnce")}) {
+    for (const QString &key :
+         {QStringLiteral("reject"), QStringLiteral("rejectOnce"), QStringLiteral("unreadableNumber")}) {
         const QJsonValue value = tti.value(key);
         if (value.isUndefined())
             continue;
@@ -407,11 +408,16 @@ QString StoredFareDesk::answer(const QString &command) {
             m_scenario.raw().value(QStringLiteral("tti")).toObject().value(QStringLiteral("rejectText")).toString();
         return error(text.isEmpty() ? QStringLiteral("UNABLE TO PROCESS - RETRY") : text);
     }
-    if (kind == 1)
-        return fareLevel(echo, read->elements);
-    if (kind == 2)
-        return fareCalculation(echo, read->elements);
-    return segmentData(echo, read->elements);
+    const QString reply = kind == 1   ? fareLevel(echo, read->elements)
+                          : kind == 2 ? fareCalculation(echo, read->elements)
+                                      : segmentData(echo, read->elements);
+    // A host whose accepted answer garbles the stored fare's number: it stored what the command carried all the same.
+    const QJsonArray garbled =
+        m_scenario.raw().value(QStringLiteral("tti")).toObject().value(QStringLiteral("unreadableNumber")).toArray();
+    if (!std::any_of(garbled.cbegin(), garbled.cend(), [&](const QJsonValue &n) { return n.toInt() == kind; }))
+        return reply;
+    static const QRegularExpression status(QStringLiteral("\nTST [0-9]+ "));
+    return QString(reply).replace(status, QStringLiteral("\nTST ? "));
 }
 
 QString StoredFareDesk::fareLevel(const QString &echo, const Elements &elements) {

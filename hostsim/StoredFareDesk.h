@@ -12,8 +12,8 @@
 class Scenario;
 
 // The stored fares (TSTs) of the simulated host: the three TTI update commands and the stored-fare display TQTn,
-// as docs/stored-fare-commands.md describes them. The scenario's "tti" section can force rejections and shape the
-// flight list of the fare calculation reply.
+// as docs/stored-fare-commands.md describes them. The scenario's "tti" section can force rejections, shape the
+// flight list of the fare calculation reply and garble the stored fare's number in accepted answers.
 class StoredFareDesk : public HostDesk {
 public:
     // Elements of a command or of a display line in TTI syntax, in the order they were written.

@@ -417,6 +417,53 @@ class EndToEnd(AgentTest):
         self.assertEqual(fares[0]["fareCalc"], SAMPLE_FARE_CALC)
         self.assertEqual([l["baggage"] for l in fares[0]["lines"]], ["2PC", "1PC", "1PC"])
 
+    def test_half_written_stored_fare_completed(self):
+        """The host refuses the segment data once, after the fare and its fare calculation were stored: the message
+        names the refused command, the host's words and stored fare 1 as half-written; Esc asks first and Enter goes
+        back; the agent corrects and presses OK again, which completes stored fare 1 without making another."""
+        self.start_terminal("sample")
+        self.type_line("!reject 3")
+        self.out.wait_for(r"reject the next TTI command 3 once")
+        self.start_tool()
+        form = self.window("Tarifix", wide=True)
+        self.keys(form, "alt+o")
+        text = self.message("TTI response error")
+        self.assertIn("The TTI command raised an error.", text)
+        self.assertIn('The host refused command 3 (TTIS, segment data): "UNABLE TO PROCESS - RETRY".', text)
+        self.assertIn("Stored fare 1 holds the fare and the fare calculation; it lacks the segment data. "
+                      "OK again completes stored fare 1 and does not make another one.", text)
+        box = self.window("TTI response error")
+        self.keys(box, "Return")
+        self.gone(box)
+
+        # Leaving the half-written stored fare asks first; Enter is "Go back", and the form stays as it was.
+        self.keys(form, "Escape")
+        question = self.err.wait_for(r"question Stored fare incomplete \| (.*)", "the question on leaving").group(1)
+        self.assertIn("Stored fare 1 is incomplete: it lacks the segment data.", question)
+        box = self.window("Stored fare incomplete")
+        self.keys(box, "Return")
+        self.gone(box)
+        self.err.wait_for(r"answer Stored fare incomplete \| &Go back", "the answer Go back")
+        self.assertNotRegex(self.out.text(), r"Tarifix (ended|crashed)")
+
+        # The agent corrects the first segment's baggage and presses OK again.
+        self.keys(form, "alt+b")
+        self.type_text(form, "2pc")
+        self.keys(form, "alt+o")
+        self.assertEqual(self.tool_ended(), 0)
+        fares = self.stored_fares()
+        self.assertEqual(len(fares), 1, fares)
+        self.assertEqual(fares[0]["fareCalc"], SAMPLE_FARE_CALC)
+        self.assertEqual([(l["baggage"], l["segmentData"]) for l in fares[0]["lines"]],
+                         [("2PC", True), ("1PC", True), ("1PC", True)])
+        # As the agent would check it at the terminal: one stored fare, each flight line with its segment data.
+        self.type_line("TQT")
+        self.out.wait_for(r"TST 1 +3 FLIGHT LINES", "the stored fare's display")
+        self.type_line("TQT2")
+        self.out.wait_for(r"STORED FARE NOT FOUND", "no second stored fare")
+        self.assertNotIn("NO SEGMENT DATA", self.out.text())
+        self.assertEqual(self.err.text().count("question "), 1)
+
     def test_cancel_stores_nothing(self):
         """Esc on the form, and the close box of the price line dialog: nothing stored, exit status 0."""
         self.start_terminal("several-fares")

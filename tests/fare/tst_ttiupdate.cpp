@@ -4,6 +4,7 @@
 // says what the host accepted, and the commands not carried out wait in a file of the data folder.
 
 #include "fare/ErrorConstants.h"
+#include "fare/StoredFareProgress.h"
 #include "fare/TTIUpdate.h"
 #include "hostlib/LibraryErrors.h"
 #include "hostlib/LocalSocketLink.h"
@@ -441,25 +442,126 @@ private slots:
         QCOMPARE(storedFare().lines.at(1).fareBasis, QStringLiteral("YOW  CH"));
     }
 
+    // A refusal keeps the refusal's two lines, then names the refused command with the host's own words, and what
+    // became of the stored fare: nothing stored, or what the half-written stored fare holds and lacks.
     void rejectedReplyStopsWithOneMessage_data() {
         QTest::addColumn<int>("rejected");
-        QTest::newRow("reply 1") << 1;
-        QTest::newRow("reply 2") << 2;
-        QTest::newRow("reply 3") << 3;
+        QTest::addColumn<QStringList>("told");
+        QTest::addColumn<QString>("lacking");
+        QTest::newRow("TTIF") << 1
+                              << QStringList{R"(The host refused command 1 (TTIF, fare): "CHECK DATE".)",
+                                             "Nothing was stored."}
+                              << QString();
+        QTest::newRow("TTIC")
+            << 2
+            << QStringList{R"(The host refused command 2 (TTIC, fare calculation): "CHECK DATE".)",
+                           "Stored fare 1 holds the fare; it lacks the fare calculation and the "
+                           "segment data. OK again completes stored fare 1 and does not make another one."}
+            << "the fare calculation and the segment data";
+        QTest::newRow("TTIS")
+            << 3
+            << QStringList{R"(The host refused command 3 (TTIS, segment data): "CHECK DATE".)",
+                           "Stored fare 1 holds the fare and the fare calculation; it lacks the "
+                           "segment data. OK again completes stored fare 1 and does not make another one."}
+            << "the segment data";
     }
     void rejectedReplyStopsWithOneMessage() {
         QFETCH(int, rejected);
-        Common &common = startOn(scenarioJson("{\"reject\": [" + QByteArray::number(rejected) + "]}"));
+        QFETCH(QStringList, told);
+        QFETCH(QString, lacking);
+        Common &common = startOn(
+            scenarioJson("{\"rejectText\": \"CHECK DATE\", \"reject\": [" + QByteArray::number(rejected) + "]}"));
         workedExample(common);
         QVERIFY(!send(common));
         QCOMPARE(fx->messages.shown.size(), 1);
         QVERIFY(!fx->messages.shown.first().scriptMessage);
         QCOMPARE(fx->messages.shown.first().title, kErrorTitle);
-        QCOMPARE(fx->messages.shown.first().text, kErrorText);
+        QCOMPARE(fx->messages.shown.first().text.split(QStringLiteral("\r\n")),
+                 kErrorText.split(QStringLiteral("\r\n")) + QStringList{QString()} + told);
         QCOMPARE(commandsSent().size(), rejected);
         QCOMPARE(common.objServices->ErrorNumber(), 0);
         QCOMPARE(common.strStoredTSTNum, rejected == 1 ? QString() : QStringLiteral("1"));
+        QCOMPARE(common.storedFare.incomplete(), rejected > 1);
+        if (rejected > 1)
+            QCOMPARE(common.storedFare.lackingText(), lacking);
         QVERIFY(!QDir(fx->dataFolder).exists()); // a rejection keeps everything on the form: nothing to save
+    }
+
+    // The host's words as they reach the message: the lines of its error display joined, control characters
+    // blanked and a long text cut with a mark; an answer without words says so.
+    void refusalShowsTheHostsWordsBounded_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("two lines of text")
+            << "TTIS/TS\"1\"\n\nCHECK DATE\nNVA BEFORE NVB\n"
+            << "The host refused command 3 (TTIS, segment data): \"CHECK DATE NVA BEFORE NVB\".";
+        QTest::newRow("control characters") << "TTIS/TS\"1\"\n\nCHECK\tDATE" + QString(QChar(0x1B)) + "[2J\n"
+                                            << "The host refused command 3 (TTIS, segment data): \"CHECK DATE [2J\".";
+        QTest::newRow("no words") << "TTIS/TS\"1\"\n\n"
+                                  << "The host refused command 3 (TTIS, segment data) without giving a reason.";
+        const QString flood(2000, QLatin1Char('W'));
+        QTest::newRow("not a host screen")
+            << "TTIS\n" + flood + "\n"
+            << "The host refused command 3 (TTIS, segment data): \"" + OutsideWords::shown(flood) + "\".";
+    }
+    void refusalShowsTheHostsWordsBounded() {
+        QFETCH(QString, reply);
+        QFETCH(QString, told);
+        StoredFareProgress storedFare;
+        storedFare.accepted(StoredFareProgress::Part::Fare, QStringLiteral("1"));
+        const QStringList lines = TTIUpdate::RefusalText(3, reply, storedFare).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.value(3), told);
+        QVERIFY(lines.value(3).size() < OutsideWords::MaxShownChars + 200);
+    }
+
+    // While stored fare 1 is half-written, leaving asks once ("Go back" the safe answer); leaving anyway ends with a
+    // message naming what the stored fare lacks. With nothing stored, or the stored fare whole, nothing is asked.
+    void leavingAHalfWrittenStoredFareAsks_data() {
+        QTest::addColumn<int>("rejected");
+        QTest::addColumn<bool>("leaveAnyway");
+        QTest::addColumn<QString>("lacking");
+        QTest::newRow("nothing stored") << 1 << true << QString();
+        QTest::newRow("without fare calculation, go back") << 2 << false << "the fare calculation and the segment data";
+        QTest::newRow("without fare calculation, leave") << 2 << true << "the fare calculation and the segment data";
+        QTest::newRow("without segment data, go back") << 3 << false << "the segment data";
+        QTest::newRow("without segment data, leave") << 3 << true << "the segment data";
+        QTest::newRow("stored whole") << 0 << true << QString();
+    }
+    void leavingAHalfWrittenStoredFareAsks() {
+        QFETCH(int, rejected);
+        QFETCH(bool, leaveAnyway);
+        QFETCH(QString, lacking);
+        Common &common =
+            startOn(scenarioJson(rejected ? "{\"reject\": [" + QByteArray::number(rejected) + "]}" : "{}"));
+        workedExample(common);
+        QCOMPARE(send(common), rejected == 0);
+        fx->messages.shown.clear();
+        fx->questions.answer = leaveAnyway;
+
+        QCOMPARE(TTIUpdate::MayLeave(common), leaveAnyway);
+        if (lacking.isEmpty()) {
+            QVERIFY(fx->questions.asked.isEmpty());
+            QVERIFY(fx->messages.shown.isEmpty());
+            return;
+        }
+        const QString incomplete = "Stored fare 1 is incomplete: it lacks " + lacking + ".";
+        QCOMPARE(fx->questions.asked.size(), 1);
+        const RecordingQuestions::Asked &asked = fx->questions.asked.first();
+        QCOMPARE(asked.title, QStringLiteral("Stored fare incomplete"));
+        QCOMPARE(asked.text, incomplete + "\n\nOK on the form completes it. Leave anyway?");
+        QCOMPARE(asked.goBack, QStringLiteral("&Go back"));
+        QCOMPARE(asked.proceed, QStringLiteral("&Leave anyway"));
+        if (!leaveAnyway) {
+            QVERIFY(fx->messages.shown.isEmpty());
+            return;
+        }
+        QCOMPARE(fx->messages.shown.size(), 1);
+        QCOMPARE(fx->messages.shown.first().title, QStringLiteral("Stored fare incomplete"));
+        QCOMPARE(fx->messages.shown.first().text.split(QStringLiteral("\r\n")),
+                 (QStringList{incomplete, "It holds " + common.storedFare.heldText() +
+                                              ". Display it (TQT1) and complete it at the terminal before a ticket "
+                                              "is issued from it."}));
+        QCOMPARE(commandsSent().size(), rejected); // leaving sends nothing
     }
 
     void hostRefusesAFareWithoutCurrency() {
@@ -496,10 +598,68 @@ private slots:
                               "strKeyFare=NOK4700", "strKeyTaxArray=[|200NO|150XT]", "strKeyTSTNum=1"}));
         QCOMPARE(dumpCommand(commandsSent().at(rejected)).at(1), QStringLiteral("TS=1"));
 
-        // One stored fare, updated: no second one beside it.
+        // One stored fare, updated and now whole: no second one beside it.
         QCOMPARE(storedFare(QStringLiteral("TQT")).fare, QStringLiteral("NOK4700"));
         QCOMPARE(host->send(QStringLiteral("TQT2")), QStringLiteral("TQT2\n\nSTORED FARE NOT FOUND\n"));
         QCOMPARE(storedFare().lines.at(1).baggage, QStringLiteral("1PC"));
+        QCOMPARE(storedFare().fareCalc, QStringLiteral("OSL SK X/CPH SK LON450.00NUC450.00END"));
+        QVERIFY(storedFare().lines.at(0).segmentData && storedFare().lines.at(1).segmentData);
+        QVERIFY(!common.storedFare.incomplete());
+        QVERIFY(TTIUpdate::MayLeave(common));
+        QVERIFY(fx->questions.asked.isEmpty());
+    }
+
+    // A refusal on the second OK, after the first left stored fare 1 without segment data: the update of stored
+    // fare 1 went through, so the stored fare still holds the fare and its fare calculation, and still lacks the
+    // segment data; the third OK completes it.
+    void refusalsOnSuccessiveOKsKeepTheSameStoredFare() {
+        Common &common = startOn(scenarioJson());
+        workedExample(common);
+        QVERIFY(host->storedFareDesk().rejectNextOnce(3));
+        QVERIFY(!send(common));
+        QVERIFY(host->storedFareDesk().rejectNextOnce(2));
+        QVERIFY(!send(common));
+        QCOMPARE(fx->messages.shown.size(), 2);
+        QVERIFY2(fx->messages.shown.last().text.endsWith(
+                     "Stored fare 1 holds the fare and the fare calculation; it lacks the segment data. OK again "
+                     "completes stored fare 1 and does not make another one."),
+                 qPrintable(fx->messages.shown.last().text));
+        QVERIFY(send(common));
+        QCOMPARE(commandsSent().size(), 3 + 2 + 3);
+        QCOMPARE(host->send(QStringLiteral("TQT2")), QStringLiteral("TQT2\n\nSTORED FARE NOT FOUND\n"));
+        checkWorkedExampleStored();
+    }
+
+    // The host took TTIF but its answer garbles the stored fare's number ("TST ? CREATED"): an accepted command,
+    // not a refusal. The update stops as after a link lost behind command 1, with the later commands saved, so
+    // that no OK can make a second stored fare.
+    void unreadableNumberAfterTTIFIsAcceptedNotRefused() {
+        Common &common = startOn(scenarioJson(R"({"unreadableNumber": [1]})"));
+        workedExample(common);
+        QCOMPARE(failureCode([&] { send(common); }), LibraryErrors::BadDisplay);
+        QCOMPARE(commandsSent().size(), 1);
+        QVERIFY(fx->messages.shown.isEmpty()); // no "TTI response error": the script's end shows the failure
+        const QStringList files = savedFiles();
+        QCOMPARE(files.size(), 1);
+        QString firstLine;
+        const QStringList report = reportLines(common.objServices->ErrorText(), &firstLine);
+        QCOMPARE(firstLine, QStringLiteral("The host accepted the stored fare update, but its answer gives no stored "
+                                           "fare number that can be read: \"TST ? CREATED\"."));
+        QCOMPARE(
+            report,
+            (QStringList{kNotWritten,
+                         "Command 1 (TTIF, fare): accepted, but the number of the stored fare could not be read "
+                         "from the host's answer; display the stored fares (TQT) to find it.",
+                         "Command 2 (TTIC, fare calculation): not sent.", "Command 3 (TTIS, segment data): not sent.",
+                         kSavedIn, QDir::toNativeSeparators(QDir(fx->dataFolder).filePath(files.first())), kFillTST,
+                         kFillLines}));
+        QCOMPARE(savedCommands(files.first()), (QStringList{kCommand2OpenTST, kCommand3Open}));
+        QCOMPARE(host->storedFareDesk().storedFares().size(), 1);
+        // The saved commands, filled in as the agent would from TQT, complete that one stored fare.
+        QStringList typed = savedCommands(files.first());
+        typed.replaceInStrings(QStringLiteral("TS\"?\""), QStringLiteral("TS\"1\""));
+        typeAtTheHost(typed);
+        checkWorkedExampleStored();
     }
 
     // The fare basis box takes any character: a comma typed there is the host's to reject, with the form left open
@@ -512,7 +672,9 @@ private slots:
         QCOMPARE(common.objServices->ErrorNumber(), 0);
         QCOMPARE(fx->messages.shown.size(), 1);
         QCOMPARE(fx->messages.shown.first().title, kErrorTitle);
-        QCOMPARE(fx->messages.shown.first().text, kErrorText);
+        QVERIFY(fx->messages.shown.first().text.startsWith(kErrorText));
+        QVERIFY(fx->messages.shown.first().text.contains(
+            QStringLiteral("The host refused command 3 (TTIS, segment data): \"INVALID FORMAT\".")));
         QCOMPARE(commandsSent().size(), 3);
         QCOMPARE(dumpCommand(commandsSent().at(2)).at(3), QStringLiteral("FB=YOW,Y,OW  CH,"));
         QVERIFY(!storedFare().lines.at(1).segmentData);

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -172,6 +173,110 @@ private slots:
         QVERIFY(run->ended());
         QCOMPARE(storedFare(1).fareCalc, run->fare().strFareCalc);
         QVERIFY(run->host->send(QStringLiteral("TQT2")).contains(QLatin1String("STORED FARE NOT FOUND")));
+    }
+
+    // The host refuses the segment data after it stored the fare and its fare calculation: the message names the
+    // refused command with the host's words and the half-written stored fare. Leaving the form (Cancel, Esc, the
+    // close box) asks once; "Go back" keeps the form as it was, and leaving anyway ends with the stored fare named
+    // as incomplete. OK again completes that same stored fare.
+    void halfWrittenStoredFare_data() {
+        QTest::addColumn<QString>("leaveBy");
+        QTest::newRow("Cancel") << "Cancel";
+        QTest::newRow("Esc") << "Esc";
+        QTest::newRow("close box") << "close box";
+    }
+    void halfWrittenStoredFare() {
+        QFETCH(QString, leaveBy);
+        run->startOnHost(sampleWith(QJsonObject{{"rejectOnce", QJsonArray{3}}, {"rejectText", "CHECK DATE"}}));
+        QVERIFY(form());
+        run->typeOver(box("txtBG"), QStringLiteral("2pc"));
+        clickOK();
+        QCOMPARE(shown().size(), 1);
+        QCOMPARE(shown().first().title, QStringLiteral("TTI response error"));
+        QCOMPARE(shown().first().text,
+                 QStringLiteral("The TTI command raised an error. \r\nCheck your input.\r\n\r\n"
+                                "The host refused command 3 (TTIS, segment data): \"CHECK DATE\".\r\n"
+                                "Stored fare 1 holds the fare and the fare calculation; it lacks the segment data. "
+                                "OK again completes stored fare 1 and does not make another one."));
+        QVERIFY(!run->ended());
+
+        RecordingQuestions &questions = run->fixture->questions;
+        const auto leave = [&] {
+            if (leaveBy == QLatin1String("Cancel"))
+                QTest::mouseClick(run->button("cmdCancel"), Qt::LeftButton);
+            else if (leaveBy == QLatin1String("Esc"))
+                QTest::keyClick(box("txtBG"), Qt::Key_Escape);
+            else
+                form()->close();
+        };
+        questions.answer = false; // Go back
+        leave();
+        QCOMPARE(questions.asked.size(), 1);
+        QCOMPARE(questions.asked.first().text, QStringLiteral("Stored fare 1 is incomplete: it lacks the segment data."
+                                                              "\n\nOK on the form completes it. Leave anyway?"));
+        QVERIFY(!run->ended());
+        QVERIFY(form() && form()->isVisible());
+        QCOMPARE(box("txtBG")->text(), QStringLiteral("2PC"));
+        QCOMPARE(shown().size(), 1);
+
+        questions.answer = true; // Leave anyway
+        leave();
+        QCOMPARE(questions.asked.size(), 2); // once for this leaving: the form's unload does not ask again
+        QVERIFY(run->ended());
+        QCOMPARE(shown().size(), 2);
+        QCOMPARE(shown().last().title, QStringLiteral("Stored fare incomplete"));
+        QVERIFY2(shown().last().text.startsWith(
+                     QStringLiteral("Stored fare 1 is incomplete: it lacks the segment data.\r\n")),
+                 qPrintable(shown().last().text));
+        QCOMPARE(run->ttiCommands().size(), 3);
+        QVERIFY(!storedFare(1).lines.first().segmentData);
+    }
+
+    void okAgainCompletesTheHalfWrittenStoredFare() {
+        run->startOnHost(sampleWith(QJsonObject{{"rejectOnce", QJsonArray{3}}}));
+        QVERIFY(form());
+        run->typeOver(box("txtBG"), QStringLiteral("2pc"));
+        clickOK();
+        QCOMPARE(shown().size(), 1);
+        run->fixture->questions.answer = false;
+        QTest::keyClick(box("txtBG"), Qt::Key_Escape); // Go back
+        QVERIFY(!run->ended());
+
+        clickOK();
+        QVERIFY(run->ended());
+        QCOMPARE(shown().size(), 1);
+        QCOMPARE(run->fixture->questions.asked.size(), 1); // the end after a whole stored fare asks nothing
+        const QStringList sent = run->ttiCommands();
+        QCOMPARE(sent.size(), 6);
+        QVERIFY2(sent.at(3).startsWith(QStringLiteral("TTIF/TS\"1\"/")), qPrintable(sent.at(3)));
+        QVERIFY(run->host->send(QStringLiteral("TQT2")).contains(QLatin1String("STORED FARE NOT FOUND")));
+        const StoredFareDesk::StoredFare stored = storedFare(1);
+        QCOMPARE(stored.fareCalc, run->fare().strFareCalc);
+        for (const StoredFareDesk::FlightLine &line : stored.lines)
+            QVERIFY(line.segmentData);
+        QCOMPARE(stored.lines.first().baggage, QStringLiteral("2PC"));
+    }
+
+    // "TST ? CREATED": the host took TTIF but its number cannot be read. The script ends as after a link lost
+    // behind command 1, with the later commands saved; a second OK makes no second stored fare.
+    void unreadableNumberAfterTTIFMakesOneStoredFare() {
+        run->startOnHost(sampleWith(QJsonObject{{"unreadableNumber", QJsonArray{1}}}));
+        QVERIFY(form());
+        QPointer<QPushButton> ok = run->button("cmdOK");
+        clickOK();
+        if (ok)
+            QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(run->ended());
+        QCOMPARE(shown().size(), 1);
+        QVERIFY(shown().first().scriptMessage);
+        QCOMPARE(shown().first().code, LibraryErrors::BadDisplay);
+        QVERIFY2(shown().first().text.contains(
+                     QStringLiteral("Command 1 (TTIF, fare): accepted, but the number of the stored fare could not be "
+                                    "read from the host's answer; display the stored fares (TQT) to find it.")),
+                 qPrintable(shown().first().text));
+        QCOMPARE(run->ttiCommands().size(), 1);
+        QCOMPARE(run->host->storedFareDesk().storedFares().size(), 1);
+        QCOMPARE(QDir(run->fixture->dataFolder).entryList(QDir::Files).size(), 1);
     }
 
     // A fare chosen by price line is stored for that price line's passengers only. Before, the relation came only

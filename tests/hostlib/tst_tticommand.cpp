@@ -380,7 +380,10 @@ private slots:
         QTest::newRow("no echo") << "TST 1 CREATED\n" << false;
         QTest::newRow("other display") << "FXP\nTST 1 CREATED\n" << false;
         QTest::newRow("status with more") << "TTIF\nTST 1 CREATED AND MORE\n" << false;
-        QTest::newRow("number not a number") << "TTIF\nTST X CREATED\n" << false;
+        // The host took the command; the number is the reader's to refuse (readsTheTSTNumber).
+        QTest::newRow("number not a number") << "TTIF\nTST X CREATED\n" << true;
+        QTest::newRow("number unreadable") << "TTIF/EQ\"\"\nTST ? CREATED\n" << true;
+        QTest::newRow("number missing") << "TTIF\nTST  CREATED\n" << false;
         QTest::newRow("line too long") << "TTIF\nTST 1 CREATED\n" + QString(65, QLatin1Char('A')) << false;
     }
     void judgesReplies() {
@@ -396,6 +399,8 @@ private slots:
         const ResultBag bag = parser.ReadTSTNumber(ResultBag(), QStringLiteral("TTIF/EQ\"\"\nTST 17 CREATED\n"));
         QCOMPARE(ScriptFunctions::ToString(bag.Item(QStringLiteral("strKeyTSTNum"))), QStringLiteral("17"));
         QCOMPARE(failureCode([&] { parser.ReadTSTNumber(ResultBag(), QStringLiteral("TTIF\n\nCHECK TAX\n")); }),
+                 LibraryErrors::BadDisplay);
+        QCOMPARE(failureCode([&] { parser.ReadTSTNumber(ResultBag(), QStringLiteral("TTIF\nTST ? CREATED\n")); }),
                  LibraryErrors::BadDisplay);
     }
 

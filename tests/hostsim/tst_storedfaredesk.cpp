@@ -309,6 +309,24 @@ private slots:
                  QStringLiteral("TTIC/TS\"1\"/FC\"X\"\nTST 1 FARE CALCULATION STORED\nFLIGHT LINES\n"));
     }
 
+    // The accepted answer garbles the stored fare's number, as a host whose screen lost a character would; what the
+    // command carried is stored all the same, and the update of that stored fare by its number works as ever.
+    void scenarioGarblesTheStoredFaresNumber() {
+        start(R"(, "tti": {"unreadableNumber": [1, 3]})");
+        QCOMPARE(host->send(kCreate), kCreate + QStringLiteral("\nTST ? CREATED\n"));
+        QCOMPARE(stored().fare, QStringLiteral("NOK4500"));
+        const QString calc = QStringLiteral("TTIC/TS\"1\"/FC\"X\"");
+        QVERIFY(host->send(calc).contains(QLatin1String("\nTST 1 FARE CALCULATION STORED\n")));
+        const QString data = QStringLiteral("TTIS/TS\"1\"/LN\"\"/FB\"\"/BG\"\"/NB\"\"/NA\"\"");
+        QCOMPARE(host->send(data), data + QStringLiteral("\nTST ? SEGMENT DATA STORED\n"));
+        const QString update = kCreate.left(4) + QStringLiteral("/TS\"1\"") + kCreate.mid(4);
+        QCOMPARE(host->send(update), update.left(64) + QStringLiteral("\nTST ? UPDATED\n"));
+        QCOMPARE(host->storedFareDesk().storedFares().size(), 1);
+        // A refusal has no number to garble.
+        const QString bad = QStringLiteral("TTIC/TS\"1\"/FC\"\"");
+        QCOMPARE(host->send(bad), errorDisplay(bad, "FARE CALCULATION MISSING"));
+    }
+
     void scenarioSections_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("valid");
@@ -322,6 +340,8 @@ private slots:
         QTest::newRow("reject not a list") << QByteArray(R"({"tti": {"reject": 2}})") << false;
         QTest::newRow("reject text in small letters") << QByteArray(R"({"tti": {"rejectText": "busy"}})") << false;
         QTest::newRow("flight list shape") << QByteArray(R"({"tti": {"flightList": "none"}})") << false;
+        QTest::newRow("unreadable number") << QByteArray(R"({"tti": {"unreadableNumber": [1]}})") << true;
+        QTest::newRow("unreadable number of command 0") << QByteArray(R"({"tti": {"unreadableNumber": [0]}})") << false;
         QTest::newRow("cities not an object") << QByteArray(R"({"cities": ["LHR"]})") << false;
         QTest::newRow("airport code") << QByteArray(R"({"cities": {"LHRX": "LON"}})") << false;
         QTest::newRow("city not a text") << QByteArray(R"({"cities": {"LHR": 1}})") << false;
