@@ -144,12 +144,13 @@ void FileLock::unlock() {
 #endif
 }
 
-bool FileLock::OpenLockFile(QFile &file, QFileDevice::Permissions permissions, QString *error) {
+bool FileLock::OpenLockFile(QFile &file, QFileDevice::Permissions permissions, QString *error, qint64 group) {
     const QString path = file.fileName();
     QIODevice::OpenMode mode = QIODevice::ReadWrite;
 #ifdef Q_OS_WIN
     // A new file takes the folder's access rules; there is no umask to work around.
     Q_UNUSED(permissions);
+    Q_UNUSED(group);
 #else
     mode |= QIODevice::ExistingOnly;
     if (!QFileInfo::exists(path)) {
@@ -159,6 +160,11 @@ bool FileLock::OpenLockFile(QFile &file, QFileDevice::Permissions permissions, Q
         if (!made.open() || !made.setPermissions(permissions)) {
             if (error)
                 *error = made.errorString();
+            return false;
+        }
+        if (group >= 0 && ::fchown(made.handle(), static_cast<uid_t>(-1), static_cast<gid_t>(group)) != 0) {
+            if (error)
+                *error = QString::fromLocal8Bit(std::strerror(errno));
             return false;
         }
         if (::link(QFile::encodeName(made.fileName()).constData(), QFile::encodeName(path).constData()) != 0 &&

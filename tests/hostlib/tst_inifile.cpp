@@ -469,7 +469,7 @@ private slots:
     // A write that fails for real, as on a full disk: the table keeps every byte, the write reports that it did not
     // store, and once there is room again the same write lands. A 4,096-byte table gets a new entry, either through
     // a new file beside it or, in a folder that takes no new files, rewritten in place. The file system's own words
-    // come back as the reason.
+    // come back as the reason, and nothing is left behind: no new file, no journal in the table.
     void failedWriteKeepsTheOldTable_data() {
         QTest::addColumn<bool>("smallFileSystem"); // false: a child with a file-size limit of the table's size
         QTest::addColumn<int>("freeBlocks");
@@ -481,7 +481,10 @@ private slots:
         QTest::newRow("one block free, new file") << true << 1 << false << false;
         QTest::newRow("two blocks free, new file") << true << 2 << false << true;
         QTest::newRow("full disk, in place") << true << 0 << true << false;
-        QTest::newRow("one block free, in place") << true << 1 << true << true;
+        // In place the table first takes a whole copy of its new contents and a journal line past its end (two
+        // more blocks here), so that a writer killed in the middle leaves something whole to finish from.
+        QTest::newRow("one block free, in place") << true << 1 << true << false;
+        QTest::newRow("two blocks free, in place") << true << 2 << true << true;
     }
     void failedWriteKeepsTheOldTable() {
         QFETCH(bool, smallFileSystem);
