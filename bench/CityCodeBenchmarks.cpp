@@ -80,12 +80,13 @@ public:
         m_pid = ::fork();
         if (m_pid == 0) {
             ::close(ready[0]);
-            // The lock file where the folder takes new files, the table itself where it does not.
-            const QString lockFile = table + QStringLiteral(".lck");
-            QFile file(QFileInfo::exists(lockFile) ? lockFile : table);
-            FileLock lock(file);
-            const bool locked = file.open(QIODevice::ReadWrite) &&
-                                lock.lock(FileLock::Mode::Exclusive, QDeadlineTimer(5000)) == FileLock::Outcome::Locked;
+            // As a writer holds it: the lock file where there is one, and the table itself.
+            QFile lockFile(table + QStringLiteral(".lck"));
+            FileLock lockFileLock(lockFile);
+            const bool locked =
+                !lockFile.exists() ||
+                (lockFile.open(QIODevice::ReadWrite) &&
+                 lockFileLock.lock(FileLock::Mode::Exclusive, QDeadlineTimer(5000)) == FileLock::Outcome::Locked);
             QFile tableFile(table);
             FileLock tableLock(tableFile);
             const bool tableLocked =
