@@ -92,6 +92,14 @@ namespace FileWriting {
 
 void (*RewriteStepDone)(int step) = nullptr;
 
+bool MayGive(const Ownership &keep) {
+#ifdef Q_OS_UNIX
+    if (keep.owner >= 0 && ::geteuid() != 0 && static_cast<qint64>(::geteuid()) != keep.owner)
+        return false;
+#endif
+    return MayGiveGroup(keep.group);
+}
+
 Ownership OwnershipOf(const QString &path) {
     Ownership ownership;
 #ifdef Q_OS_UNIX

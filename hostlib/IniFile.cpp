@@ -273,7 +273,7 @@ public:
                 if (!FileLock::IsFileAt(m_lockFile, m_lockFile.fileName())) {
                     m_lockFileLock.unlock();
                     m_lockFile.close();
-                    if (deadline.hasExpired()) {
+                    if (++m_renewals > 20) {
                         *why = QStringLiteral("the lock file was removed again and again");
                         return false;
                     }
@@ -338,6 +338,7 @@ private:
     QFile m_table;
     FileLock m_tableLock{m_table};
     bool m_busy = false;
+    int m_renewals = 0; // lock files that were removed while this writer waited for them
 };
 
 QByteArray defaultEol() {
@@ -407,17 +408,17 @@ bool IniFile::WriteValue(const QString &path, const QString &section, const QStr
     const bool folderWritable = folderTakesNewFiles(QFileInfo(info.absolutePath()));
     if (info.exists() ? !fileMayBeWritten(info) : !folderWritable)
         return false;
-    // A replaced table keeps its group and permission bits (and its owner, for a privileged writer), so that it
-    // stays shared whoever wrote last. A writer that may not give it that group rewrites it in place instead. A new
-    // table gets the folder's group and permissions open to whoever may write the folder, not to what the
-    // process's umask leaves.
+    // A replaced table keeps its owner, group and permission bits, so that it stays shared whoever wrote last, and
+    // the links to it stay followed. A writer that may not give the new file that owner and group rewrites the
+    // table in place instead. A new table gets the folder's group and permissions open to whoever may write the
+    // folder, not to what the process's umask leaves.
     FileWriting::Ownership keep = FileWriting::OwnershipOf(table);
     if (!info.exists()) {
         keep = FileWriting::Ownership();
         keep.group = sharedGroup(table);
         keep.mode = modeOf(sharedPermissions(table));
     }
-    const bool inPlace = info.exists() && !(folderWritable && FileWriting::MayGiveGroup(keep.group));
+    const bool inPlace = info.exists() && !(folderWritable && FileWriting::MayGive(keep));
 
     // Read again under the lock: what another writer added meanwhile must be kept.
     WriteTurn turn(table);

@@ -142,8 +142,8 @@ int main(int argc, char *argv[]) {
             int notStored = 0;
             for (int n = first; n < first + count; ++n) {
                 const QString number = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
-                if (!ini.WriteValue(path, section, prefix + number, QStringLiteral("v") + number))
-                    ++notStored;
+                if (!ini.WriteValue(path, section, prefix + number, QStringLiteral("v") + number) && ++notStored == 1)
+                    std::fprintf(stderr, "%s: %s\n", qPrintable(prefix + number), qPrintable(ini.WriteError()));
             }
             if (notStored > 0)
                 std::fprintf(stderr, "%d of %d writes not stored\n", notStored, count);
