@@ -87,11 +87,6 @@ int runHelper(const QStringList &arguments, QByteArray *output = nullptr,
     return child.exitCode();
 }
 
-QByteArray bytesOf(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString numbered(const QString &prefix, int n) {
     return prefix + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
 }
@@ -141,6 +136,11 @@ QString ownership(const QString &path) {
     if (::lstat(qPrintable(path), &status) != 0)
         return QStringLiteral("missing");
     return QStringLiteral("%1:%2 %3").arg(status.st_uid).arg(status.st_gid).arg(status.st_mode & 07777, 0, 8);
+}
+
+QByteArray bytesOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool setOwnership(const QString &path, uid_t owner, gid_t group, mode_t mode) {
