@@ -292,6 +292,11 @@ public:
 
     // The table, open and locked for reading and writing; not open when there was no table.
     QFile &table() { return m_table; }
+    // Lets go of the table's own lock and closes the table; the lock file's lock stays.
+    void letGoOfTable() {
+        m_tableLock.unlock();
+        m_table.close();
+    }
     // The last wait ended because another process held the lock throughout.
     bool busy() const { return m_busy; }
 
@@ -496,6 +501,11 @@ bool IniFile::WriteValue(const QString &path, const QString &section, const QStr
     // leaves the old file whole.
     if (inPlace)
         return FileWriting::RewriteInPlace(turn.table(), file.bytes, bytes, &m_writeError);
+#ifdef Q_OS_WIN
+    // Windows replaces no file that is open, this process's own handle included. Nor does it delete a lock file that
+    // a writer has open, so there the lock file alone keeps the next writer out until the replace is done.
+    turn.letGoOfTable();
+#endif
     return FileWriting::Replace(table, bytes, &m_writeError, QIODevice::NotOpen, keep);
 }
 

@@ -1,6 +1,7 @@
 // The settings-file reader and writer: what it reads, and that a write changes one entry and nothing else.
 
 #include "hostlib/FileLock.h"
+#include "hostlib/FileWriting.h"
 #include "hostlib/IniFile.h"
 #include "hostlib/LibraryErrors.h"
 #include "hostlib/ScriptServices.h"
@@ -820,13 +821,27 @@ private slots:
 
     // A writer killed at random moments of a burst of writes, many times: each time the file is the one before a
     // write or the one after it, never cut short or mixed; a temporary file the killed writer left is never read
-    // as the table, and the lock it held does not stop the next writer (its burst goes on from here).
+    // as the table, and the lock it held does not stop the next writer (its burst goes on from here). In a folder
+    // that takes no new files the table is rewritten in place: there it is read through the journal a killed
+    // writer may have left (as every reader reads it), and the next writer finishes or undoes that rewrite.
+    void killedWriterLeavesOldOrNewFile_data() {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("replaced") << false;
+        QTest::newRow("rewritten in place") << true;
+    }
     void killedWriterLeavesOldOrNewFile() {
+        QFETCH(bool, inPlace);
+#ifdef Q_OS_WIN
+        if (inPlace)
+            QSKIP("Windows has no read-only folders: the read-only mark of a folder does not stop new files in it");
+#endif
         QByteArray head = "; A table large enough that a kill often lands inside a write.\n[Airports]\n";
         for (int n = 0; n < 3000; ++n)
             head += (numbered(QStringLiteral("X"), n) + QStringLiteral("=XXX\n")).toUtf8();
         const QByteArray tail = "[Other]\nA=B\n";
         write(head + tail);
+        if (inPlace)
+            QVERIFY(QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::ExeOwner));
 
         QRandomGenerator random(20261216);
         int written = 0;
@@ -843,7 +858,7 @@ private slots:
             QVERIFY(child.waitForFinished(10000));
             ++kills;
 
-            const QByteArray now = contents();
+            const QByteArray now = FileWriting::RewriteView(contents());
             const int count = static_cast<int>(now.count("\nK"));
             QVERIFY2(count >= written, "a write that was done is lost");
             QCOMPARE(now, head + burstLines(QStringLiteral("K"), count) + tail);
