@@ -90,7 +90,8 @@ class InstalledPackages(unittest.TestCase):
         for path in ["usr/bin/tarifix", "usr/bin/tarifix-farecheck", "usr/bin/tarifix-terminal",
                      "usr/share/tarifix/scenarios/sample.json",
                      "usr/share/tarifix/scenarios/several-fares.json", "usr/share/doc/tarifix/README.md",
-                     "usr/share/doc/tarifix/terminal-link.md", "usr/share/doc/tarifix/city-codes.md"]:
+                     "usr/share/doc/tarifix/terminal-link.md", "usr/share/doc/tarifix/city-codes.md",
+                     "usr/share/applications/tarifix-clipboard.desktop"]:
             self.assertTrue(os.path.isfile(os.path.join(self.root, path)), path)
         self.assertTrue(os.access(os.path.join(self.root, "usr/bin/tarifix"), os.X_OK))
 
