@@ -2,6 +2,7 @@
 
 #include "driver/MainModule.h"
 #include "fare/Common.h"
+#include "forms/FormFonts.h"
 #include "forms/HelpWindow.h"
 #include "forms/MessageBoxPresenter.h"
 #include "forms/QuestionBoxPresenter.h"
@@ -27,6 +28,7 @@ int runTarifix(int argc, char *argv[], std::function<std::unique_ptr<HostLink>()
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarifix"));
     QApplication::setQuitOnLastWindowClosed(false); // the script ends itself, through EndScript
+    FormFonts::applyToApplication();
 
     MessageBoxPresenter messages;
     HelpWindowPresenter help;

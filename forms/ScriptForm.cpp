@@ -3,6 +3,7 @@
 #include "driver/MainModule.h"
 #include "fare/CommonConstants.h"
 #include "fare/FareUpdateView.h"
+#include "forms/FormFonts.h"
 #include "forms/HelpStatusBar.h"
 #include "forms/Twips.h"
 #include "forms/WindowFrame.h"
@@ -15,20 +16,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace {
-// The default dialog font: a face of the same metrics where the original one is missing.
-QFont dialogFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
-                      QStringLiteral("Liberation Sans")});
-    font.setPointSize(8);
-    return font;
-}
-} // namespace
-
 ScriptForm::ScriptForm(Common &common, MainModule &driver, FormHost &forms, QWidget *parent)
     : QDialog(parent), m_common(common), m_driver(driver), m_forms(forms) {
-    setFont(dialogFont());
+    setFont(FormFonts::dialogFont());
     setWindowTitle(CommonConstants::strTitle);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);

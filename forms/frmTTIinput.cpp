@@ -9,6 +9,7 @@
 #include "fare/SegmentList.h"
 #include "fare/TTIUpdate.h"
 #include "forms/FareCheckMarks.h"
+#include "forms/FormFonts.h"
 #include "forms/HelpStatusBar.h"
 #include "forms/KeystrokeFilter.h"
 #include "forms/Twips.h"
@@ -45,18 +46,6 @@ constexpr int kPassRelLeft = 5760;
 
 // Largest fare basis that leaves room for a ticket designator.
 constexpr int kFareBasisWithTicketDes = 8;
-
-// The fixed-pitch font of the segment list and the segment boxes. Full hinting keeps every character cell a whole
-// number of pixels wide, so the columns of a list row stand under the labels and boxes on every row.
-QFont fixedFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setPointSize(9);
-    font.setHintingPreference(QFont::PreferFullHinting);
-    return font;
-}
 
 bool isWindowSwitch(const QFocusEvent *event) {
     return event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
@@ -139,7 +128,7 @@ void frmTTIinput::createControls() {
         box->setObjectName(QLatin1String(name));
         box->setGeometry(Twips::rect(left, top, width, height));
         if (fixedPitch)
-            box->setFont(fixedFont());
+            box->setFont(FormFonts::fixedFont());
         if (maxLength > 0) {
             box->setMaxLength(maxLength);
             m_maxLengths.insert(box, maxLength);
@@ -164,7 +153,7 @@ void frmTTIinput::createControls() {
     lstSegList = new QListWidget(this);
     lstSegList->setObjectName(QStringLiteral("lstSegList"));
     lstSegList->setGeometry(Twips::rect(120, 360, 8295, 285));
-    lstSegList->setFont(fixedFont());
+    lstSegList->setFont(FormFonts::fixedFont());
     lstSegList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstSegList->setUniformItemSizes(true);
     lstSegList->setItemDelegate(new SegmentRowDelegate(lstSegList));

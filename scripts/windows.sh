@@ -29,7 +29,10 @@ step() { printf '\n== %s (%ds)\n' "$*" $((SECONDS - start_time)); }
 
 # --- What the build needs ---------------------------------------------------------------------------------------
 step "Checking the packages"
-packages=(g++-mingw-w64-x86-64-posix wine wine64 nsis zip dpkg-dev cmake ninja-build ccache qt6-base-dev
+# fonts-wine: Wine's own stand-ins for the fonts every Windows machine has (the bitmap "MS Sans Serif", Tahoma, ...).
+# Without them Wine draws every face it lacks in Liberation Sans, and a form asking for a bitmap face looks right
+# under Wine while it does not on Windows.
+packages=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis zip dpkg-dev cmake ninja-build ccache qt6-base-dev
     qt6-base-dev-tools perl fonts-dejavu-core fonts-liberation xvfb xauth xdotool imagemagick)
 bash "$here/scripts/install-deps.sh" "${packages[@]}"
 
@@ -202,7 +205,7 @@ end_display() {
 }
 trap end_display EXIT
 start_display() {
-    local n=90
+    local n=${TARIFIX_WINDOWS_DISPLAY:-90} # the first display number to try (engineers on one machine keep apart)
     while [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]]; do n=$((n + 1)); done
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$logs/xvfb.log" 2>&1 &
     xvfb_pid=$!
