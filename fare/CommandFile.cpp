@@ -1,13 +1,19 @@
 #include "fare/CommandFile.h"
 
 #include "hostlib/FileWriting.h"
+#include "hostlib/OutsideWords.h"
 
 #include <QDir>
 #include <QFile>
 
 namespace {
+// The reason is the tool's own words, with the paths it chose, and is never cut; only the file system's own words
+// in it are outside words, bounded where they enter (systemWords).
 CommandFile::Saved failed(const QString &why) {
-    return {QString(), why.left(CommandFile::MaxReasonChars)};
+    return {QString(), why};
+}
+QString systemWords(const QString &text) {
+    return OutsideWords::shown(text);
 }
 } // namespace
 
@@ -33,7 +39,8 @@ Saved Save(const QString &folder, const QString &kind, const QStringList &comman
         if (reservation.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             path = candidate;
         else if (!reservation.exists())
-            return failed(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(candidate), reservation.errorString()));
+            return failed(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(candidate),
+                                                       systemWords(reservation.errorString())));
     }
     if (path.isEmpty())
         return failed(QStringLiteral("every file name for them in %1 is taken").arg(QDir::toNativeSeparators(folder)));
@@ -46,7 +53,7 @@ Saved Save(const QString &folder, const QString &kind, const QStringList &comman
     QString why;
     if (!FileWriting::Replace(path, content.toUtf8(), &why, QIODevice::Text)) {
         QFile::remove(path); // the empty reservation
-        return failed(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why));
+        return failed(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), systemWords(why)));
     }
     return {path, QString()};
 }

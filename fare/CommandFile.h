@@ -10,12 +10,10 @@ namespace CommandFile {
 
 // The highest "-n" tried after the plain name of a file is taken; beyond it nothing is written.
 inline constexpr int MaxNameTries = 100;
-// The longest reason for a failed write that a message quotes (the file system's words).
-inline constexpr int MaxReasonChars = 200;
 
 struct Saved {
     QString path;  // the file written; empty when nothing was written
-    QString error; // why nothing was written, in words for the agent
+    QString error; // why nothing was written, in words for the agent: whole, the file system's words bounded
     bool ok() const { return !path.isEmpty(); }
 };
 

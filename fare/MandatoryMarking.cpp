@@ -1,5 +1,5 @@
 // Mandatory-field marking and OK enabling of the fare update form: light yellow while a mandatory box is empty,
-// and OK only when the stored segment data and the three fare boxes are present.
+// and OK only when the stored segment data, the boxes of the segment being edited and the three fare boxes are present.
 
 #include "fare/Common.h"
 #include "fare/CommonConstants.h"
@@ -39,6 +39,10 @@ void Common::EnableOK(FareUpdateView &form) {
             const bool baggage = !segmentEntry(fare.astrBG, segment).isEmpty();
             ok = ok && fareBasis && baggage;
         }
+        // The one segment being edited is stored from its boxes on OK: an emptied (light yellow) fare basis or
+        // baggage box would be sent as an empty value, so OK waits for it as for a stored one.
+        if (fare.intCurrentSeg > 0)
+            ok = ok && !form.boxText(FareBox::FareBasis).isEmpty() && !form.boxText(FareBox::BG).isEmpty();
         ok = ok && !form.boxText(FareBox::FareIdentifier).isEmpty() && !form.boxText(FareBox::Fare).isEmpty() &&
              !form.boxText(FareBox::FareCalc).isEmpty();
         form.setOKEnabled(ok);

@@ -10,14 +10,31 @@
 
 namespace {
 
-// The month abbreviations a DDMMM date may carry: the twelve English ones and the local forms of May, October,
-// December and May. All count the same; no month number is derived.
-const std::array<QString, 16> kMonths = {
-    QStringLiteral("JAN"), QStringLiteral("FEB"), QStringLiteral("MAR"), QStringLiteral("APR"),
-    QStringLiteral("MAY"), QStringLiteral("JUN"), QStringLiteral("JUL"), QStringLiteral("AUG"),
-    QStringLiteral("SEP"), QStringLiteral("OCT"), QStringLiteral("NOV"), QStringLiteral("DEC"),
-    QStringLiteral("MAJ"), QStringLiteral("OKT"), QStringLiteral("DES"), QStringLiteral("MAI"),
+// The month abbreviations a DDMMM date may carry, with the most days each can have: the twelve English ones and the
+// local forms of May, October, December and May. No month number is derived. A DDMMM date has no year, so 29FEB is
+// a date (of a leap year); a day past its month's length (31APR, 30FEB) is on no calendar.
+struct Month {
+    QString name;
+    qint16 days;
 };
+const std::array<Month, 16> kMonths = {{
+    {QStringLiteral("JAN"), 31},
+    {QStringLiteral("FEB"), 29},
+    {QStringLiteral("MAR"), 31},
+    {QStringLiteral("APR"), 30},
+    {QStringLiteral("MAY"), 31},
+    {QStringLiteral("JUN"), 30},
+    {QStringLiteral("JUL"), 31},
+    {QStringLiteral("AUG"), 31},
+    {QStringLiteral("SEP"), 30},
+    {QStringLiteral("OCT"), 31},
+    {QStringLiteral("NOV"), 30},
+    {QStringLiteral("DEC"), 31},
+    {QStringLiteral("MAJ"), 31},
+    {QStringLiteral("OKT"), 31},
+    {QStringLiteral("DES"), 31},
+    {QStringLiteral("MAI"), 31},
+}};
 
 // The day part without the blanks around it (only blanks: a tab or line break makes it no number).
 QStringView withoutBlanks(const QString &text) {
@@ -74,9 +91,9 @@ bool Common::IsValidDate(const QString &text, const QString &format) {
         if (day < 1 || day > 31)
             return false;
 
-        for (const QString &entry : kMonths) {
-            if (month == entry)
-                return true;
+        for (const Month &entry : kMonths) {
+            if (month == entry.name)
+                return day <= entry.days;
         }
         return false;
     });

@@ -52,7 +52,8 @@ Mandatory.</td></tr>
 <tr><td><b>Enter</b></td><td>OK: check the boxes and store the fare on the host.</td></tr>
 <tr><td><b>Esc</b></td><td>Cancel: end the script; nothing is sent to the host.</td></tr>
 <tr><td><b>Alt+letter</b></td><td>Go to the field or press the button whose caption has that letter
-underlined.</td></tr>
+underlined. A letter that two captions share (Alt+R: Fare and Reset) presses nothing: each press goes to the next
+of them.</td></tr>
 <tr><td><b>Ctrl+A</b></td><td>In the segment list: select every segment.</td></tr>
 <tr><td><b>Tab</b>, <b>Shift+Tab</b></td><td>Next / previous field.</td></tr>
 <tr><td><b>F1</b></td><td>This help.</td></tr>

@@ -1,6 +1,7 @@
 #include "forms/MessageBoxPresenter.h"
 
 #include "forms/HeldKeyGuard.h"
+#include "forms/TitleWidth.h"
 
 #include "hostlib/OutsideWords.h"
 
@@ -108,7 +109,7 @@ void showLong(const QString &title, const QString &shown, const QString &informa
     const QSize size(textWidth + 4 * metrics.averageCharWidth(),
                      int(std::min<qint64>(rows + chrome, available.height() / metrics.lineSpacing() + 1)) *
                          metrics.lineSpacing());
-    box.resize(size.boundedTo(available));
+    box.resize(size.expandedTo(QSize(TitleWidth::needed(title), 0)).boundedTo(available));
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     buttons->button(QDialogButtonBox::Ok)->setFocus();
 
@@ -128,6 +129,7 @@ void show(const QString &title, const QString &text, const QString &informative)
     box.setTextFormat(Qt::PlainText);
     if (!informative.isEmpty())
         box.setInformativeText(informative);
+    TitleWidth::keepWhole(box);
     guard.guard(&box);
     box.exec();
 }

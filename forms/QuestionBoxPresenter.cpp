@@ -2,6 +2,8 @@
 
 #include "forms/HeldKeyGuard.h"
 #include "forms/MessageBoxPresenter.h"
+#include "forms/SharedAccessKeys.h"
+#include "forms/TitleWidth.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -20,6 +22,8 @@ bool QuestionBoxPresenter::askToProceed(const QString &title, const QString &tex
     QPushButton *back = box.addButton(goBack, QMessageBox::RejectRole);
     box.setDefaultButton(back);
     box.setEscapeButton(back);
+    TitleWidth::keepWhole(box);
+    SharedAccessKeys::install(&box); // a key that two buttons' captions share moves the focus, never answers
     HeldKeyGuard guard;
     guard.guard(&box);
     box.exec();

@@ -20,6 +20,9 @@ void WidgetFormHost::showPriceLineDialog() {
             return;
     }
     m_fqq->show();
+    // Started from a terminal, the tool's window takes the keyboard focus: the agent types at once.
+    m_fqq->raise();
+    m_fqq->activateWindow();
 }
 
 void WidgetFormHost::showFareUpdateForm() {
@@ -30,6 +33,7 @@ void WidgetFormHost::showFareUpdateForm() {
             return;
     }
     m_tti->show();
+    m_tti->raise();
     m_tti->activateWindow();
 }
 

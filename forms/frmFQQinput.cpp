@@ -7,6 +7,7 @@
 #include "fare/FieldValidators.h"
 #include "forms/HelpStatusBar.h"
 #include "forms/KeystrokeFilter.h"
+#include "forms/SharedAccessKeys.h"
 #include "forms/Twips.h"
 #include "hostlib/ScriptFunctions.h"
 
@@ -74,6 +75,7 @@ frmFQQinput::frmFQQinput(Common &common, MainModule &driver, FormHost &forms, QW
     installEventFilter(this);
     for (QWidget *child : findChildren<QWidget *>())
         child->installEventFilter(this);
+    SharedAccessKeys::install(this);
 
     centreOnScreen();
 }

@@ -12,6 +12,7 @@
 #include "forms/FormFonts.h"
 #include "forms/HelpStatusBar.h"
 #include "forms/KeystrokeFilter.h"
+#include "forms/SharedAccessKeys.h"
 #include "forms/Twips.h"
 #include "forms/WindowFrame.h"
 #include "hostlib/BookingReader.h"
@@ -40,6 +41,9 @@ namespace {
 const QString kListHelp = QStringLiteral("Select segment to edit. Mandatory");
 const QString kFormName = QStringLiteral("frmTTIinput");
 const QString kFareCheckTitle = QStringLiteral("Tarifix fare check");
+const QString kTicketDesHelp = QStringLiteral("Ticket designator. Max 6 characters. Not mandatory.");
+const QString kTicketDesGreyHelp = QStringLiteral("No ticket designator while the fare basis is longer than 8 "
+                                                  "characters: shorten the fare basis to type one.");
 
 // Left edge of the passenger relation's label and box in the frame, in twips.
 constexpr int kPassRelLeft = 5760;
@@ -102,6 +106,8 @@ frmTTIinput::frmTTIinput(Common &common, MainModule &driver, FormHost &forms, QW
     createFareCheck();
     applyTabOrder();
     connectHandlers();
+    // "Fa&re:" and "&Reset" share Alt+R.
+    SharedAccessKeys::install(this);
     // The longest help texts (the taxes') take two lines: the bar and the form grow by what they need.
     QStringList helpTexts = m_helpTexts.values();
     helpTexts.append(kListHelp);
@@ -257,8 +263,7 @@ void frmTTIinput::connectHandlers() {
     using namespace CommonConstants;
     using namespace ErrorConstants;
     installBoxHandlers(txtFareBasis, {QStringLiteral("Fare Basis. Max 15 characters. Mandatory."), true, {}, 0});
-    installBoxHandlers(txtTicketDes,
-                       {QStringLiteral("Ticket designator. Max 6 characters. Not mandatory."), true, {}, 0});
+    installBoxHandlers(txtTicketDes, {kTicketDesHelp, true, {}, 0});
     installBoxHandlers(txtNVB, {QStringLiteral("Not valid before. Date DDMMM (eg. 12SEP). Not mandatory."), true,
                                 strLettersDigits, errNVBKeyPress});
     installBoxHandlers(txtNVA, {QStringLiteral("Not valid after. Date DDMMM (eg. 12SEP). Not mandatory."), true,
@@ -647,6 +652,7 @@ void frmTTIinput::LoadSegmentFields(int row) {
             for (QLineEdit *box : {txtSegment, txtFareBasis, txtTicketDes, txtNVB, txtNVA, txtBG})
                 setBoxText(box, QString());
         }
+        m_heldTicketDes.clear(); // the boxes hold the loaded segment's values now
         const bool several = selectedRowCount() > 1;
         m_common.MarkMandatory(*this, FareBox::FareBasis, several);
         m_common.MarkMandatory(*this, FareBox::BG, several);
@@ -663,6 +669,7 @@ bool frmTTIinput::ApplySegmentFields() {
         m_common.environment().messages->showMessageBox(CommonConstants::strFormErrorTitle, message);
         return false;
     }
+    m_heldTicketDes.clear(); // what the boxes show is stored: a designator emptied by the fare basis stays empty
 
     FareRecord &fare = m_common.fare;
     const auto store = [&](int s, bool skipBlank) {
@@ -805,8 +812,18 @@ void frmTTIinput::txtFareBasis_Change() {
             m_common.MarkMandatory(*this, FareBox::FareBasis, blnMultiSelect);
             const bool roomForDesignator = txtFareBasis->text().size() <= kFareBasisWithTicketDes;
             txtTicketDes->setEnabled(roomForDesignator);
-            if (!roomForDesignator)
+            // The designator that the agent typed is kept while the box is grey, and comes back when the fare basis
+            // is shortened again before the segment's values are stored.
+            if (!roomForDesignator && !txtTicketDes->text().isEmpty()) {
+                m_heldTicketDes = txtTicketDes->text();
                 setBoxText(txtTicketDes, QString());
+            } else if (roomForDesignator && !m_heldTicketDes.isEmpty()) {
+                if (txtTicketDes->text().isEmpty())
+                    setBoxText(txtTicketDes, m_heldTicketDes);
+                m_heldTicketDes.clear();
+            }
+            // A disabled box takes no focus, so its help text is its tool tip: it says why the box is grey.
+            txtTicketDes->setToolTip(roomForDesignator ? QString() : kTicketDesGreyHelp);
             setBoxColour(FareBox::TicketDes, colourConstant(roomForDesignator ? CommonConstants::strColourWhite
                                                                               : CommonConstants::strColourLightGrey));
         });

@@ -162,4 +162,7 @@ private:
     // changed the selection.
     int m_selectionHandlings = 0;
     int m_selectionHandlingsAtPress = 0;
+    // The ticket designator emptied while the fare basis is longer than 8 characters, until the segment's values are
+    // stored or another segment is loaded.
+    QString m_heldTicketDes;
 };

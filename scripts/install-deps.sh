@@ -3,8 +3,8 @@
 # With package names as arguments, installs those instead (scripts/windows.sh names what the Windows build needs).
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-liberation xvfb xauth clang-format
-    imagemagick xdotool xclip libbenchmark-dev pkgconf libxcb1-dev time gnuplot-nox python3 clang libclang-rt-14-dev
-    ccache dpkg-dev file)
+    imagemagick xdotool xclip openbox libbenchmark-dev pkgconf libxcb1-dev time gnuplot-nox python3 clang
+    libclang-rt-14-dev ccache dpkg-dev file)
 (($#)) && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do

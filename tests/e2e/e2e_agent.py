@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end runs of Tarifix in a real window, the way an agent uses it.
 
-Each test starts its own Xvfb on a free display, the training terminal on a scenario, and from the terminal the real
-tool, whose windows it drives with xdotool (Tab, letters, Alt access keys, Enter, Esc, clicks on list rows, the close
+Each test starts its own Xvfb on a free display with a window manager (openbox) on it, as agents' desktops have one,
+the training terminal on a scenario, and from the terminal the real tool, whose windows it drives with xdotool (Tab, letters, Alt access keys, Enter, Esc, clicks on list rows, the close
 box). It then asserts what the host holds (the terminal's !fares dump) and how the tool ended (the terminal's line
 with the exit status, or the tool's own status), and the messages the tool showed (its tarifix.messages log).
 
@@ -102,7 +102,51 @@ class XEvent(ctypes.Union):
 
 
 class X11:
-    """The few X11 calls that xdotool has no command for: the close box (WM_DELETE_WINDOW)."""
+    """The few X11 calls that xdotool has no command for: the close box (WM_DELETE_WINDOW), whether a window manager
+    runs (_NET_SUPPORTING_WM_CHECK on the root window)."""
+
+    @staticmethod
+    def display_opens(display_name):
+        xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = xlib.XOpenDisplay(display_name.encode())
+        if display:
+            xlib.XCloseDisplay(display)
+        return bool(display)
+
+    @staticmethod
+    def window_manager_running(display_name):
+        xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        xlib.XInternAtom.restype = ctypes.c_ulong
+        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        xlib.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
+                                            ctypes.c_long, ctypes.c_int, ctypes.c_ulong,
+                                            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+                                            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+                                            ctypes.POINTER(ctypes.c_void_p)]
+        xlib.XFree.argtypes = [ctypes.c_void_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = xlib.XOpenDisplay(display_name.encode())
+        if not display:
+            return False
+        try:
+            check = xlib.XInternAtom(display, b"_NET_SUPPORTING_WM_CHECK", 0)
+            kind, size, items, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+            data = ctypes.c_void_p()
+            status = xlib.XGetWindowProperty(display, xlib.XDefaultRootWindow(display), check, 0, 1, 0, 0,
+                                             ctypes.byref(kind), ctypes.byref(size), ctypes.byref(items),
+                                             ctypes.byref(after), ctypes.byref(data))
+            if data:
+                xlib.XFree(data)
+            return status == 0 and items.value > 0
+        finally:
+            xlib.XCloseDisplay(display)
 
     @staticmethod
     def close_window(display_name, window):
@@ -151,6 +195,7 @@ class AgentTest(unittest.TestCase):
         self.started = []  # every process started, each the leader of its own process group
         self.addCleanup(self.end_processes)
         self.display = self.start_display()
+        self.start_window_manager()
 
     # --- processes -------------------------------------------------------------------------------------------
 
@@ -183,6 +228,28 @@ class AgentTest(unittest.TestCase):
             os.close(read_end)
             if write_end is not None:
                 os.close(write_end)
+
+    def start_window_manager(self):
+        """openbox on the test's display, ended by its id before the display (end_processes ends in reverse).
+
+        Xvfb names its display a moment before every connection to it succeeds: openbox then fails to open it, so
+        the display is first waited for, and openbox started again a bounded number of times."""
+        poll(lambda: X11.display_opens(self.display), "the display %s to take connections" % self.display)
+        environment = dict(os.environ, DISPLAY=self.display, **self.folders)
+        said = ""
+        for _ in range(3):
+            with tempfile.TemporaryFile() as output:
+                manager = subprocess.Popen(["openbox", "--sm-disable"], env=environment, stdin=subprocess.DEVNULL,
+                                           stdout=output, stderr=output, start_new_session=True)
+                self.started.append(manager)
+                poll(lambda: manager.poll() is not None or X11.window_manager_running(self.display),
+                     "the window manager to start")
+                if manager.poll() is None:
+                    return
+                output.seek(0)
+                said = "exit status %s: %s" % (manager.returncode, output.read().decode(errors="replace").strip())
+            time.sleep(0.2)
+        self.fail("openbox did not start (%s)" % said)
 
     def _callTestMethod(self, method):
         try:
@@ -294,9 +361,16 @@ class AgentTest(unittest.TestCase):
                     return window
             return None
 
-        window = poll(find, "the window \"%s\"" % title)
-        self.xdotool("windowfocus", "--sync", window)
-        return window
+        return poll(find, "the window \"%s\"" % title)
+
+    def activate(self, window):
+        """As the agent's click on a window: the window manager makes it the active window."""
+        if self.xdotool("windowactivate", "--sync", window) is None:
+            self.fail("window %s could not be activated" % window)
+
+    def assert_active(self, window):
+        """The window has the keyboard focus by itself, as it opened."""
+        poll(lambda: self.xdotool("getactivewindow") == str(window), "window %s to be the active one" % window)
 
     def gone(self, window):
         def closed():
@@ -306,12 +380,12 @@ class AgentTest(unittest.TestCase):
         poll(closed, "window %s to close" % window)
 
     def keys(self, window, *keys):
-        self.xdotool("windowfocus", "--sync", window)
+        self.activate(window)
         for key in keys:
             self.xdotool("key", "--delay", 30, key)
 
     def type_text(self, window, text):
-        self.xdotool("windowfocus", "--sync", window)
+        self.activate(window)
         self.xdotool("type", "--delay", 30, text)
 
     def click_row(self, window, row):
@@ -343,6 +417,7 @@ class EndToEnd(AgentTest):
         self.start_terminal("sample")
         self.start_tool()
         form = self.window("Tarifix", wide=True)
+        self.assert_active(form)  # the agent types at once, without a click on the form
         # Row 1 is selected at load: its fare basis by its access key, its baggage by Tab from the dates.
         self.keys(form, "alt+f")
         self.type_text(form, "mpx1no")
@@ -375,6 +450,7 @@ class EndToEnd(AgentTest):
         self.start_terminal(CHILD_SCENARIO)
         self.start_tool()
         dialog = self.window("Tarifix", wide=False)
+        self.assert_active(dialog)
         self.type_text(dialog, "2")
         self.keys(dialog, "Return")
         form = self.window("Tarifix", wide=True)
@@ -394,6 +470,29 @@ class EndToEnd(AgentTest):
         first = len(loaded["booking"]["passengers"]) + 1
         self.assertEqual(len(loaded["booking"]["segments"]), 2)
         self.assertEqual(fares[0]["segments"], "%d-%d" % (first, first + 1))
+
+    def test_shared_access_key_moves_the_focus(self):
+        """Alt+R, shared by "Fa&re:" and "&Reset": from the segment list it enters the Fare box, where the fare typed
+        next goes; pressed again it moves to Reset without pressing it. Enter then presses OK, the default."""
+        self.start_terminal("sample")
+        self.start_tool()
+        form = self.window("Tarifix", wide=True)
+        self.assert_active(form)
+        self.keys(form, "alt+f")
+        self.type_text(form, "mpx1no")
+        self.keys(form, "alt+s", "alt+r")  # from the segment list
+        self.type_text(form, "nok4700")
+        self.keys(form, "alt+r", "alt+r")  # to Reset and back to the Fare box: nothing is reset
+        self.keys(form, "Return")
+        # The fare no longer adds up with its calculation: the fare check asks, and the agent stores it anyway.
+        question = self.window("Tarifix fare check")
+        self.assert_active(question)
+        self.keys(question, "alt+s")
+        self.assertEqual(self.tool_ended(), 0)
+        fares = self.stored_fares()
+        self.assertEqual(len(fares), 1, fares)
+        self.assertEqual(fares[0]["fare"], "NOK4700")
+        self.assertEqual(fares[0]["lines"][0]["fareBasis"], "MPX1NO")
 
     def test_rejected_update_corrected_and_sent_again(self):
         """The host rejects command 2 once: "TTI response error"; the agent corrects and presses OK again."""

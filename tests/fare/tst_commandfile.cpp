@@ -95,6 +95,11 @@ private slots:
         QTest::newRow("no data folder") << QString() << "the user's data folder is not known";
         QTest::newRow("a file where the folder belongs") << "blocker/data"
                                                          << "the folder @/blocker/data cannot be created";
+        // The tool's own words are never cut: a long folder path is named whole, to its end.
+        const QString deep = QStringLiteral("blocker/") + QStringList(5, QString(60, QLatin1Char('d'))).join('/') +
+                             QStringLiteral("/Tarifix-end");
+        QTest::newRow("a long path to a folder that cannot be created")
+            << deep << QStringLiteral("the folder @/%1 cannot be created").arg(deep);
     }
     void nothingWritten() {
         QFETCH(QString, folder);

@@ -75,10 +75,11 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("correct");
 
-        rows("date", true, {"", "1SEP", "01SEP", "12SEP", "9DES", "1OKT", "31FEB", "7JAN", "1MAI", "12MAJ"});
+        rows("date", true,
+             {"", "1SEP", "01SEP", "12SEP", "9DES", "1OKT", "29FEB", "7JAN", "1MAI", "12MAJ", "31DEC", "30APR"});
         rows("date", false,
              {"00SEP", "32SEP", "SEP12", "12XYZ", "12sep", " 1SEP", "123SEP", "SEP", "1SE", "+1SEP", "1.SEP", "99SEP",
-              "AASEP"});
+              "AASEP", "31APR", "31JUN", "30FEB", "31FEB", "31SEP", "31NOV"});
 
         rows("relation", true, {"", "2,4,7,11", "2-6", "12-15", "2-16", "12-", "1-2-3", "7"});
         rows("relation", false,

@@ -80,7 +80,12 @@ private slots:
         QTest::newRow("empty fare calculation") << 6 << false;
         QTest::newRow("blank fare counts as present") << 7 << true;
         QTest::newRow("empty list: fare boxes alone") << 8 << true;
-        QTest::newRow("segment boxes are not looked at") << 9 << true;
+        QTest::newRow("no segment being edited (several rows): segment boxes not looked at") << 9 << true;
+        // The segment being edited goes from its boxes: an emptied (light yellow) box holds OK back.
+        QTest::newRow("segment being edited, fare basis box emptied") << 10 << false;
+        QTest::newRow("segment being edited, baggage box emptied") << 11 << false;
+        QTest::newRow("segment being edited, both boxes filled") << 12 << true;
+        QTest::newRow("segment being edited: filled boxes do not stand in for an empty stored value") << 13 << false;
     }
     void okNeedsEveryMandatoryValue() {
         QFETCH(int, what);
@@ -116,6 +121,17 @@ private slots:
         case 9:
             view.texts[FareBox::FareBasis].clear();
             view.texts[FareBox::BG].clear();
+            break;
+        case 13:
+            fare.astrFareBasis[3].clear();
+            fare.astrBG[3].clear();
+            [[fallthrough]];
+        case 10:
+        case 11:
+        case 12:
+            fare.intCurrentSeg = 2;
+            view.texts[FareBox::FareBasis] = what == 10 ? QString() : QStringLiteral("MOW");
+            view.texts[FareBox::BG] = what == 11 ? QString() : QStringLiteral("1PC");
             break;
         default:
             break;

@@ -84,9 +84,25 @@ private slots:
         QTest::newRow("07JAN") << "07JAN" << f << true;
         QTest::newRow("12OKT") << "12OKT" << f << true;
         QTest::newRow("1MAI") << "1MAI" << f << true;
-        QTest::newRow("31FEB") << "31FEB" << f << true;
+        // A day past the length of its month is on no calendar; the date has no year, so 29FEB is one.
         QTest::newRow("29FEB") << "29FEB" << f << true;
-        QTest::newRow("31APR") << "31APR" << f << true;
+        QTest::newRow("30FEB") << "30FEB" << f << false;
+        QTest::newRow("31FEB") << "31FEB" << f << false;
+        QTest::newRow("30APR") << "30APR" << f << true;
+        QTest::newRow("31APR") << "31APR" << f << false;
+        QTest::newRow("31JUN") << "31JUN" << f << false;
+        QTest::newRow("31SEP") << "31SEP" << f << false;
+        QTest::newRow("31NOV") << "31NOV" << f << false;
+        QTest::newRow("31JAN") << "31JAN" << f << true;
+        QTest::newRow("31MAR") << "31MAR" << f << true;
+        QTest::newRow("31JUL") << "31JUL" << f << true;
+        QTest::newRow("31AUG") << "31AUG" << f << true;
+        QTest::newRow("31DEC") << "31DEC" << f << true;
+        QTest::newRow("31MAI") << "31MAI" << f << true;
+        QTest::newRow("31OKT") << "31OKT" << f << true;
+        QTest::newRow("31DES") << "31DES" << f << true;
+        QTest::newRow("30.5FEB rounds to 30") << "30.5FEB" << f << false;
+        QTest::newRow("29.4FEB rounds to 29") << "29.4FEB" << f << true;
         QTest::newRow("01MAJ") << "01MAJ" << f << true;
         QTest::newRow("25DES") << "25DES" << f << true;
         QTest::newRow("15DEC") << "15DEC" << f << true;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <memory>
@@ -482,6 +483,35 @@ private slots:
         QVERIFY(common().scriptEnded);
         QVERIFY(!forms->anyFormLoaded());
         QVERIFY(fixture->messages.shown.isEmpty());
+    }
+
+    // The dialog's only access key is the label's (Alt+P enters the box); Alt+R, shared on the fare update form,
+    // carries nothing here: from each focus it moves nothing and presses nothing.
+    void accessKeysFromEachFocus_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("to");
+        for (const char *from : {"txtFareItem", "cmdOK", "cmdCancel"}) {
+            QTest::addRow("Alt+R from %s", from) << from << int(Qt::Key_R) << from;
+            QTest::addRow("Alt+P from %s", from) << from << int(Qt::Key_P) << "txtFareItem";
+        }
+    }
+    void accessKeysFromEachFocus() {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(QString, to);
+        start();
+        type(QStringLiteral("2")); // OK is enabled and can take the focus
+        QSignalSpy oks(ok(), &QPushButton::clicked);
+        QSignalSpy cancels(control<QPushButton>("cmdCancel"), &QPushButton::clicked);
+        QWidget *start = dialog()->findChild<QWidget *>(from);
+        start->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(start, Qt::Key(key), Qt::AltModifier);
+        QCOMPARE(dialog()->focusWidget()->objectName(), to);
+        QCOMPARE(oks.count(), 0);
+        QCOMPARE(cancels.count(), 0);
+        QVERIFY(dialog()->isVisible());
+        QCOMPARE(box()->text(), QStringLiteral("2"));
     }
 };
 

@@ -182,7 +182,7 @@ private slots:
             QTest::keyClick(box("txtFareBasis"), Qt::Key_Backspace);
         QCOMPARE(box("txtFareBasis")->text(), QStringLiteral("ABCDEFGH"));
         QVERIFY(box("txtTicketDes")->isEnabled());
-        QCOMPARE(box("txtTicketDes")->text(), QString());
+        QCOMPARE(box("txtTicketDes")->text(), QStringLiteral("CH")); // the typed designator comes back
         QCOMPARE(form()->boxColour(FareBox::TicketDes), kWhite);
     }
 
@@ -337,7 +337,7 @@ private slots:
         start();
         run->typeOver(box("txtBG"), QString());
         QCOMPARE(form()->boxColour(FareBox::BG), kLightYellow); // one row: an empty BG is missing
-        QVERIFY(run->button("cmdOK")->isEnabled());             // but OK looks at the stored value
+        QVERIFY(!run->button("cmdOK")->isEnabled());            // and OK agrees with the colour
         run->clickRow(2, Qt::ControlModifier);
         QCOMPARE(selectedRows(), (QList<int>{1, 2}));
         QCOMPARE(fare().astrBG.value(1), QString()); // stored on leaving the one row

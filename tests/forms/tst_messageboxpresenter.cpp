@@ -1,4 +1,5 @@
 #include "forms/MessageBoxPresenter.h"
+#include "forms/TitleWidth.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -177,6 +178,38 @@ private slots:
             QVERIFY2(c == QLatin1Char('\n') || c.category() != QChar::Other_Control, "a control character is shown");
         QVERIFY(!seen.text.contains(QChar(0x202e)));
         QVERIFY(seen.fitsTheScreen);
+    }
+
+    // Each box is wide enough for the title bar to show its title whole ("Tarifix form error" over one short line
+    // was cut to "Tarifix… m error"), the long box too; the text stays as it was.
+    void wideEnoughForItsTitle_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("form error, one short line") << "Tarifix form error"
+                                                    << "NVA: not entered correctly.\r\n";
+        QTest::newRow("response error") << "TTI response error"
+                                        << "The TTI command raised an error.\r\nCheck your input.";
+        QTest::newRow("fare check, one word") << "Tarifix fare check"
+                                              << "OK";
+        QTest::newRow("long box") << "Tarifix form error" << QStringLiteral("LINE\r").repeated(60);
+    }
+    void wideEnoughForItsTitle() {
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        MessageBoxPresenter presenter;
+        int width = 0;
+        Shown seen;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *box = QApplication::activeModalWidget())
+                width = box->width();
+            seen = closeShownBox();
+        });
+        presenter.showMessageBox(title, text);
+        QCOMPARE(seen.title, title);
+        QVERIFY2(width >= TitleWidth::needed(title),
+                 qPrintable(QStringLiteral("%1 < %2").arg(width).arg(TitleWidth::needed(title))));
+        QVERIFY(seen.fitsTheScreen);
+        QVERIFY(seen.text.startsWith(text.left(4)));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "forms/QuestionBoxPresenter.h"
+#include "forms/TitleWidth.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -75,6 +76,38 @@ private slots:
         QCOMPARE(seen.text, QStringLiteral("The fare does not add up."));
         QCOMPARE(seen.buttons, (QStringList{"&Go back", "&Store anyway"}));
         QVERIFY(!seen.closedByRepeat);
+        QCOMPARE(result, proceeds);
+    }
+
+    // The question is wide enough for its title, and its buttons' access keys are each their own: Alt+S stores,
+    // Alt+G goes back.
+    void titleWholeAndKeysOfTheirOwn_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("proceeds");
+        QTest::newRow("Alt+S") << int(Qt::Key_S) << true;
+        QTest::newRow("Alt+G") << int(Qt::Key_G) << false;
+    }
+    void titleWholeAndKeysOfTheirOwn() {
+        QFETCH(int, key);
+        QFETCH(bool, proceeds);
+        QuestionBoxPresenter presenter;
+        Seen seen;
+        int width = 0;
+        QStringList keys;
+        answer(seen, [&](QMessageBox &box) {
+            width = box.width();
+            for (QAbstractButton *button : box.buttons())
+                keys.append(QKeySequence::mnemonic(button->text()).toString());
+            QApplication::setActiveWindow(&box);
+            QVERIFY(QTest::qWaitForWindowActive(&box));
+            QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key(key), Qt::AltModifier);
+            QVERIFY(QTest::qWaitFor([&box] { return !box.isVisible(); }, 2000)); // clicked a moment later
+        });
+        const bool result = presenter.askToProceed(QStringLiteral("Tarifix fare check"), QStringLiteral("OK?"),
+                                                   QStringLiteral("&Store anyway"), QStringLiteral("&Go back"));
+        QVERIFY2(width >= TitleWidth::needed(QStringLiteral("Tarifix fare check")), qPrintable(QString::number(width)));
+        QCOMPARE(keys.size(), 2);
+        QVERIFY(keys.at(0) != keys.at(1));
         QCOMPARE(result, proceeds);
     }
 };
