@@ -16,8 +16,10 @@ import glob
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 from e2e_agent import ARTIFACTS, SAMPLE_FARE_CALC, TOOL, WAIT, AgentTest, Stream, poll
@@ -83,13 +85,17 @@ class ClipboardAgent(AgentTest):
 
     # --- the tool ----------------------------------------------------------------------------------------------
 
-    def start_clipboard_tool(self):
+    def start_clipboard_tool(self, program_folder=None):
+        """Starts `tarifix --clipboard`; from a copy in `program_folder` when given (the folder of its city table)."""
+        tool = TOOL
+        if program_folder:
+            tool = shutil.copy2(TOOL, program_folder)
         environment = dict(os.environ, DISPLAY=self.display,
                            QT_LOGGING_RULES="tarifix.messages.info=true;tarifix.clipboard.info=true", **self.folders)
         environment.pop("QT_QPA_PLATFORM", None)
         environment.pop("WAYLAND_DISPLAY", None)
         environment.pop("TARIFIX_TERMINAL_SOCKET", None)
-        self.tool = subprocess.Popen([TOOL, "--clipboard"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        self.tool = subprocess.Popen([tool, "--clipboard"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.PIPE, env=environment, start_new_session=True)
         self.started.append(self.tool)
         self.log = Stream(self.tool.stderr)
@@ -277,6 +283,38 @@ class ClipboardEndToEnd(ClipboardAgent):
         fares = self.stored_fares()
         self.assertEqual(len(fares), 1, fares)
         self.assertEqual(fares[0]["passengers"], "2")
+
+    def test_clipboard_city_codes_asked_like_commands(self):
+        """Open segments, no city table yet: each airport's city goes out and comes in through the clipboard
+        (`CTY` out, its answer in), and the table keeps them for the next run."""
+        self.start_terminal("open-segments")
+        pricing, booking = self.pricing_and_booking("FXP")
+        self.copy(pricing + booking)
+        program = tempfile.TemporaryDirectory(prefix="tarifix-e2e-program-")
+        self.addCleanup(program.cleanup)
+        self.start_clipboard_tool(program.name)
+        asked = []
+        while not self.windows("Tarifix"):
+            match = self.log.wait_for(r"tarifix\.clipboard: wait \| City code of airport ([A-Z]{3}) \| (.*) \| \n",
+                                      "a city code asked for")
+            asked.append(match.group(1))
+            self.assertEqual(match.group(2), "CTY " + match.group(1))
+            self.assertEqual(self.clipboard(), match.group(2))
+            self.copy(self.at_terminal(match.group(2), pasted=True))
+            poll(lambda: self.windows("Tarifix") or
+                 re.search(r"wait \| City code of airport (?!%s)" % "|".join(asked), self.log.text()),
+                 "the next city code or the form")
+        self.assertEqual(sorted(asked), ["EDI", "LGW", "OSL"])
+        form = self.window("Tarifix", wide=True)
+        self.keys(form, "alt+o")
+        for heading in ("1 of 3: fare", "2 of 3: fare calculation", "3 of 3: segment data"):
+            self.pass_command(heading)
+        self.assertEqual(self.tool_status(), 0)
+        self.assertEqual(len(self.stored_fares()), 1)
+        with open(os.path.join(program.name, "CityCodes.ini")) as table:
+            entries = table.read()
+        for airport in asked:
+            self.assertRegex(entries, r"(?m)^%s=[A-Z]{3}$" % airport)
 
     def test_clipboard_two_usual_corrections_counted(self):
         """The two usual corrections through the socket link and through the clipboard, each action counted; the
