@@ -1058,7 +1058,8 @@ private slots:
         };
         while (!limit.hasExpired() && running()) {
             if (readOnlyFolder) {
-                QVERIFY(QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+                // Writable for a moment to its owner alone: the writers still pass through it.
+                QVERIFY(QFile::setPermissions(folder->path(), readOnly | QFile::WriteOwner));
                 deleted += QFile::remove(lockFile) ? 1 : 0;
                 QVERIFY(QFile::setPermissions(folder->path(), readOnly));
             } else {
