@@ -53,9 +53,10 @@ void MainModule::Main() {
             bag = parser.Parse(response, std::move(bag));
             if (flag(bag, kErrorDisplay))
                 c.objServices->RaiseError();
-            else if (flag(bag, kMultipleFareDisplay))
+            else if (flag(bag, kMultipleFareDisplay)) {
+                c.colPriceLines = PriceLineList::read(response);
                 m_forms.showPriceLineDialog();
-            else if (flag(bag, kDisplay))
+            } else if (flag(bag, kDisplay))
                 ProcessFQQDisplay(response);
             else
                 c.objServices->RaiseError();

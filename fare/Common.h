@@ -8,6 +8,7 @@
 #include "hostlib/HostTerminal.h"
 #include "hostlib/IniFile.h"
 #include "hostlib/KeyHandler.h"
+#include "hostlib/PriceLineList.h"
 #include "hostlib/ResultBag.h"
 #include "hostlib/ScriptServices.h"
 
@@ -35,6 +36,9 @@ public:
     // True when the fare was chosen by price line: the agent's own FQQ command, or a line picked in the price line
     // dialog after a pricing with several fares. The stored fare is then for that price line's passengers.
     bool blnFareByPriceLine = false;
+    // The price lines of a pricing that listed several fares, read from the display the pricing command returned;
+    // the price line dialog lists them. Empty for a single fare.
+    QList<PriceLineList::Row> colPriceLines;
     // The stored fare that this form's first accepted update created; a later OK updates it instead of creating
     // another one (empty until then).
     QString strStoredTSTNum;

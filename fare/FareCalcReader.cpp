@@ -135,7 +135,12 @@ struct Journey {
         if (__builtin_add_overflow(sum, number.amount.micros, &sum2))
             return false;
         sum = sum2;
-        pieces.append({kind, run.start, run.length, number.amount});
+        Piece piece;
+        piece.kind = kind;
+        piece.position = run.start;
+        piece.length = run.length;
+        piece.amount = number.amount;
+        pieces.append(piece);
         return true;
     }
 
@@ -170,6 +175,19 @@ struct Journey {
             return;
         if (!glued(i))
             unplaced = true;
+    }
+
+    // The capitals and digits glued after the amount of the last piece, from run `from` to a slash or the end of
+    // the word: the component's fare basis.
+    void markFareBasis(qsizetype from) {
+        Piece &piece = pieces.last();
+        qsizetype to = from;
+        while (to < runs.size() && (runs.at(to).type == RunType::Letters || isPlainNumber(to)))
+            ++to;
+        if (to == from || (to < runs.size() && runs.at(to).type != RunType::Slash))
+            return;
+        piece.basisPosition = runs.at(from).start;
+        piece.basisLength = runs.at(to - 1).start + runs.at(to - 1).length - piece.basisPosition;
     }
 
     // The words that hold digits but no amount, and the amounts glued to cities and marks.
@@ -239,6 +257,8 @@ struct Journey {
         }
         if (i >= n || runs.at(i).type != RunType::Number || !add(runs.at(i), kind))
             return false;
+        if (kind == PieceKind::Component)
+            markFareBasis(i + 1);
         // After the amount: more Q surcharges glued to it, then the fare basis and the next carrier.
         for (++i; i < n; ++i) {
             const Run &run = runs.at(i);
@@ -367,7 +387,8 @@ void readBreakdowns(QStringView text, qsizetype from, Calculation &calc) {
         qsizetype itemEnd = q;
         bool bad = false;
         for (;;) {
-            const qsizetype start = items > 0 ? skipBlanks(text, itemEnd) : itemEnd;
+            // Airports glued or spaced, also after the XF total: "XF9.00EWR4.5", "XF 9.00 EWR4.5 LAX4.5".
+            const qsizetype start = items > 0 || total.length > 0 ? skipBlanks(text, itemEnd) : itemEnd;
             if (start + 4 > text.size() || !isCapital(text.at(start)) || !isCapital(text.at(start + 1)) ||
                 !isCapital(text.at(start + 2)) || !isDigit(text.at(start + 3)))
                 break;
@@ -428,23 +449,28 @@ Calculation read(QStringView line) {
     }
     readRate(text, end + 3, calc);
 
-    // The total: a currency and an amount glued to END, "NUC633.00END", "INR4820END", "NUC 29.73END".
-    qsizetype start = end;
+    // The total: a currency and an amount before END, glued or spaced as printers space them: "NUC633.00END",
+    // "INR4820END", "NUC 29.73END", "NUC388.80 END", "NUC 388.80 END".
+    qsizetype amountEnd = end;
+    while (amountEnd > 0 && isBlank(text.at(amountEnd - 1)))
+        --amountEnd;
+    const bool spacedEnd = amountEnd < end;
+    qsizetype start = amountEnd;
     while (start > 0 && (isDigit(text.at(start - 1)) || text.at(start - 1) == QLatin1Char('.')))
         --start;
-    if (start == end) {
+    if (start == amountEnd) {
         calc.why = text.contains(QLatin1String("/IT")) ? kHidden : kNoTotal;
         return calc;
     }
-    const std::optional<Amount> total = readAmount(text.mid(start, end - start));
+    const std::optional<Amount> total = readAmount(text.mid(start, amountEnd - start));
     qsizetype currency = start;
-    if (currency > 0 && text.at(currency - 1) == QLatin1Char(' ') && start >= 4 &&
-        text.mid(start - 4, 3) == QLatin1String("NUC"))
+    while (currency > 0 && isBlank(text.at(currency - 1)))
         --currency;
     currency -= 3;
     if (!total || currency < 0 || !isCapital(text.at(currency)) || !isCapital(text.at(currency + 1)) ||
         !isCapital(text.at(currency + 2))) {
-        calc.why = kBadTotal;
+        // An END set apart from an amount without a currency closes no total: "... M253.16 END".
+        calc.why = spacedEnd ? kNoTotal : kBadTotal;
         return calc;
     }
     calc.hasTotal = true;

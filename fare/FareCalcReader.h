@@ -35,6 +35,12 @@ struct Piece {
     qsizetype position = 0; // where the amount's digits start in the line
     qsizetype length = 0;   // how many characters the amount's digits take
     Amount amount;
+    // A fare component's fare basis glued after its amount, up to a slash or the end of the word: "MPRONO" in
+    // "LON253.16MPRONO", "Y1FEP4" in "RIX38.83Y1FEP4/IN90". Its length is 0 where nothing is glued there, or where
+    // what is glued holds more than capitals and digits. A carrier glued after the fare basis ("KLE0ZEM1UA") is not
+    // told apart from it: who compares a known fare basis with this text must ask for the whole of it.
+    qsizetype basisPosition = 0;
+    qsizetype basisLength = 0;
 };
 
 struct Calculation {

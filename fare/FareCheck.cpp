@@ -3,6 +3,7 @@
 #include "fare/FareRecord.h"
 #include "hostlib/DisplayText.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -114,23 +115,80 @@ bool roundsTo(double value, qint64 fare, const Rounding &rounding) {
 // dollars. A piece without a currency is in the currency paid: the equivalent fare's when there is one, else the
 // fare's. The airport amounts of the breakdown are always US dollars, so an XF tax in another currency is not
 // compared with them.
-std::optional<Amount> xfTaxInDollars(const QString &taxes, const QString &currencyPaid) {
-    std::optional<Amount> found;
+// The XF tax of the Taxes box in US dollars: its amount, where its piece lies in the box and how its amount is
+// written there.
+struct XfTax {
+    Amount amount;
+    qsizetype amountPosition = 0; // where the amount starts in the box
+    qsizetype amountLength = 0;
+};
+
+std::optional<XfTax> xfTaxInDollars(const QString &taxes, const QString &currencyPaid) {
+    std::optional<XfTax> found;
     int pieces = 0;
+    qsizetype pieceStart = 0;
     for (const QStringView piece : QStringView(taxes).split(QLatin1Char('/'))) {
+        const qsizetype start = pieceStart;
+        pieceStart += piece.size() + 1;
         if (piece.size() < 2 || piece.last(2).compare(QLatin1String("XF"), Qt::CaseInsensitive) != 0)
             continue;
         if (++pieces > 1)
             return std::nullopt;
         QStringView amount = piece.chopped(2);
+        qsizetype amountStart = start;
         QString currency = currencyPaid;
         if (amount.size() > 3 && allCapitals(amount.first(3))) {
             currency = amount.first(3).toString();
             amount = amount.mid(3);
+            amountStart += 3;
         }
-        found = currency == QLatin1String("USD") ? FareCalcReader::readAmount(amount) : std::nullopt;
+        const std::optional<Amount> read =
+            currency == QLatin1String("USD") ? FareCalcReader::readAmount(amount) : std::nullopt;
+        found.reset();
+        if (read)
+            found = XfTax{*read, amountStart, amount.size()};
     }
     return found;
+}
+
+// The Taxes box with the XF tax's amount replaced by the airport amounts' sum, written with the tax's decimals
+// (two where the sum has cents and the tax was written whole).
+QString taxesWithXf(const QString &taxes, const XfTax &tax, qint64 sum) {
+    int decimals = tax.amount.decimals;
+    if (decimals == 0 && sum % kMicros != 0)
+        decimals = 2;
+    QString right = taxes;
+    return right.replace(tax.amountPosition, tax.amountLength, formatMicros(sum, decimals));
+}
+
+// The one fare a value at the rate of exchange rounds to, in millionths, where the currency's rounding says it
+// without doubt: to the nearest unit, or up to the next one. Where the direction is not known, only a value that
+// is a whole unit already (within 0.01) has one right fare.
+std::optional<qint64> roundedFare(double value, const Rounding &rounding) {
+    const double unit = double(rounding.unit);
+    const double slack = double(kCent) / double(kMicros);
+    double units = 0;
+    switch (rounding.direction) {
+    case Direction::Nearest:
+        units = std::floor(value / unit + 0.5);
+        break;
+    case Direction::Up:
+        units = std::ceil((value - slack) / unit);
+        break;
+    case Direction::Either:
+        units = std::floor(value / unit + 0.5);
+        if (std::abs(units * unit - value) > slack)
+            return std::nullopt;
+        break;
+    }
+    if (!(units >= 0 && units * unit < 1e12))
+        return std::nullopt;
+    return qint64(units) * rounding.unit * kMicros;
+}
+
+void putRight(Finding &finding, FareBox box, const QString &text) {
+    finding.rightBox = box;
+    finding.rightText = text;
 }
 
 // --- dates ----------------------------------------------------------------------------------------------------
@@ -233,6 +291,71 @@ void checkDates(const QList<Segment> &segments, const QDate &today, QList<Findin
     }
 }
 
+// A fare basis the agent changed in a segment while the fare calculation still shows the priced one. A finding
+// only where the reader found the priced fare basis glued after a fare component's amount, and every segment
+// priced with it now has the same new one: then the line put right shows the new one in each of those places.
+void checkFareBases(const Input &input, const FareCalcReader::Calculation &calc, QList<Finding> &findings) {
+    struct Change {
+        QString priced;
+        QString now;
+        bool single = true; // every segment priced with it has the same new one
+        QList<const Segment *> segments;
+    };
+    QList<Change> changes;
+    for (const Segment &segment : input.segments) {
+        if (segment.pricedFareBasis.isEmpty())
+            continue;
+        auto it = std::find_if(changes.begin(), changes.end(),
+                               [&](const Change &change) { return change.priced == segment.pricedFareBasis; });
+        if (it == changes.end()) {
+            changes.append({segment.pricedFareBasis, segment.fareBasis, true, {}});
+            it = changes.end() - 1;
+        } else if (it->now != segment.fareBasis) {
+            it->single = false;
+        }
+        it->segments.append(&segment);
+    }
+
+    struct Place {
+        qsizetype position;
+        qsizetype length;
+        QString now;
+    };
+    QList<Place> places;
+    QList<qsizetype> findingOf; // the findings that get the line put right
+    for (const Change &change : std::as_const(changes)) {
+        if (!change.single || change.now.isEmpty() || change.now == change.priced)
+            continue;
+        bool placed = false;
+        for (const FareCalcReader::Piece &piece : calc.pieces) {
+            if (piece.basisLength > 0 &&
+                QStringView(input.fareCalc).mid(piece.basisPosition, piece.basisLength) == change.priced) {
+                places.append({piece.basisPosition, piece.basisLength, change.now});
+                placed = true;
+            }
+        }
+        if (!placed)
+            continue;
+        for (const Segment *segment : change.segments) {
+            findingOf.append(findings.size());
+            findings.append({{FareBox::FareCalc, FareBox::FareBasis},
+                             segment->number,
+                             QStringLiteral("fare-basis"),
+                             QStringLiteral("%1: the fare basis is %2, but the fare calculation still shows %3.")
+                                 .arg(segmentName(*segment), change.now, change.priced)});
+        }
+    }
+    if (places.isEmpty())
+        return;
+    // Every change into the one line, from its end so that the earlier places stay where they are.
+    std::sort(places.begin(), places.end(), [](const Place &a, const Place &b) { return a.position > b.position; });
+    QString right = input.fareCalc;
+    for (const Place &place : std::as_const(places))
+        right.replace(place.position, place.length, place.now);
+    for (const qsizetype index : std::as_const(findingOf))
+        putRight(findings[index], FareBox::FareCalc, right);
+}
+
 } // namespace
 
 qint64 roundingUnit(const QString &currency) {
@@ -265,29 +388,39 @@ Result check(const Input &input) {
             const Rounding *rounding = fare ? roundingOf(fare->currency) : nullptr;
             if (calc.rate && rounding) {
                 const double value = double(total.micros) / double(kMicros) * *calc.rate;
-                if (!roundsTo(value, fare->amount.micros, *rounding))
-                    findings.append({{FareBox::FareCalc, FareBox::Fare},
-                                     0,
-                                     QStringLiteral("rate"),
-                                     QStringLiteral("NUC %1 at the rate of exchange %2 gives %3 %4, not the fare %3 "
-                                                    "%5.")
-                                         .arg(formatAmount(total), calc.rateText, fare->currency,
-                                              formatValue(value, fare->amount.decimals), formatAmount(fare->amount))});
+                if (!roundsTo(value, fare->amount.micros, *rounding)) {
+                    Finding finding{{FareBox::FareCalc, FareBox::Fare},
+                                    0,
+                                    QStringLiteral("rate"),
+                                    QStringLiteral("NUC %1 at the rate of exchange %2 gives %3 %4, not the fare %3 "
+                                                   "%5.")
+                                        .arg(formatAmount(total), calc.rateText, fare->currency,
+                                             formatValue(value, fare->amount.decimals), formatAmount(fare->amount))};
+                    if (const std::optional<qint64> right = roundedFare(value, *rounding))
+                        putRight(finding, FareBox::Fare, fare->currency + formatMicros(*right, fare->amount.decimals));
+                    findings.append(finding);
+                }
             }
         } else if (fare && fare->currency == calc.currency) {
-            if (std::abs(fare->amount.micros - total.micros) > kCent)
-                findings.append({{FareBox::FareCalc, FareBox::Fare},
-                                 0,
-                                 QStringLiteral("local-total"),
-                                 QStringLiteral("The fare calculation's total %1 %2 is not the fare %1 %3.")
-                                     .arg(calc.currency, formatAmount(total), formatAmount(fare->amount))});
+            if (std::abs(fare->amount.micros - total.micros) > kCent) {
+                Finding finding{{FareBox::FareCalc, FareBox::Fare},
+                                0,
+                                QStringLiteral("local-total"),
+                                QStringLiteral("The fare calculation's total %1 %2 is not the fare %1 %3.")
+                                    .arg(calc.currency, formatAmount(total), formatAmount(fare->amount))};
+                putRight(finding, FareBox::Fare, calc.currency + formatAmount(total));
+                findings.append(finding);
+            }
         } else if (equiv && equiv->currency == calc.currency) {
-            if (std::abs(equiv->amount.micros - total.micros) > kCent)
-                findings.append({{FareBox::FareCalc, FareBox::Equiv},
-                                 0,
-                                 QStringLiteral("local-total"),
-                                 QStringLiteral("The fare calculation's total %1 %2 is not the equivalent fare %1 %3.")
-                                     .arg(calc.currency, formatAmount(total), formatAmount(equiv->amount))});
+            if (std::abs(equiv->amount.micros - total.micros) > kCent) {
+                Finding finding{{FareBox::FareCalc, FareBox::Equiv},
+                                0,
+                                QStringLiteral("local-total"),
+                                QStringLiteral("The fare calculation's total %1 %2 is not the equivalent fare %1 %3.")
+                                    .arg(calc.currency, formatAmount(total), formatAmount(equiv->amount))};
+                putRight(finding, FareBox::Equiv, calc.currency + formatAmount(total));
+                findings.append(finding);
+            }
         } else if (fare) {
             findings.append({{FareBox::FareCalc, FareBox::Fare},
                              0,
@@ -299,15 +432,21 @@ Result check(const Input &input) {
 
     if (calc.xfAmounts) {
         const QString paid = equiv ? equiv->currency : fare ? fare->currency : QString();
-        if (const std::optional<Amount> tax = xfTaxInDollars(input.taxes, paid);
-            tax && std::abs(*calc.xfAmounts - tax->micros) > kCent)
-            findings.append({{FareBox::Taxes, FareBox::FareCalc},
-                             0,
-                             QStringLiteral("xf"),
-                             QStringLiteral("The airport amounts of the XF breakdown add up to %1, not to the XF "
-                                            "tax %2.")
-                                 .arg(formatMicros(*calc.xfAmounts, std::max(tax->decimals, 2)), formatAmount(*tax))});
+        if (const std::optional<XfTax> tax = xfTaxInDollars(input.taxes, paid);
+            tax && std::abs(*calc.xfAmounts - tax->amount.micros) > kCent) {
+            Finding finding{
+                {FareBox::Taxes, FareBox::FareCalc},
+                0,
+                QStringLiteral("xf"),
+                QStringLiteral("The airport amounts of the XF breakdown add up to %1, not to the XF "
+                               "tax %2.")
+                    .arg(formatMicros(*calc.xfAmounts, std::max(tax->amount.decimals, 2)), formatAmount(tax->amount))};
+            putRight(finding, FareBox::Taxes, taxesWithXf(input.taxes, *tax, *calc.xfAmounts));
+            findings.append(finding);
+        }
     }
+
+    checkFareBases(input, calc, findings);
 
     checkDates(input.segments, input.today.isValid() ? input.today : QDate::currentDate(), findings);
     return result;
@@ -337,12 +476,15 @@ Input inputOf(const FareUpdateView &view, const FareRecord &fare) {
         const QString board = s == 1 ? fare.strOrigin : entry(fare.astrDestination, s - 1);
         segment.route = board.left(3) + QLatin1Char('-') + entry(fare.astrDestination, s).left(3);
         segment.date = entry(fare.astrDate, s);
+        segment.pricedFareBasis = entry(fare.astrOrigFareBasis, s);
         if (s == edited) {
             segment.nvb = view.boxText(FareBox::NVB);
             segment.nva = view.boxText(FareBox::NVA);
+            segment.fareBasis = view.boxText(FareBox::FareBasis);
         } else {
             segment.nvb = entry(fare.astrNVB, s);
             segment.nva = entry(fare.astrNVA, s);
+            segment.fareBasis = entry(fare.astrFareBasis, s);
         }
         input.segments.append(segment);
     }

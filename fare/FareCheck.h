@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 struct FareRecord;
 
 // The fare's own arithmetic, checked while the agent edits: the fare calculation's components against its total,
@@ -17,11 +19,13 @@ struct FareRecord;
 namespace FareCheck {
 
 struct Segment {
-    int number = 0; // segment number in the fare record
-    QString route;  // board and off point, "OSL-CPH"; informative only
-    QString date;   // flight date DDMMM; empty for an open segment without a date
-    QString nvb;    // DDMMM or empty
-    QString nva;    // DDMMM or empty
+    int number = 0;            // segment number in the fare record
+    QString route;             // board and off point, "OSL-CPH"; informative only
+    QString date;              // flight date DDMMM; empty for an open segment without a date
+    QString nvb;               // DDMMM or empty
+    QString nva;               // DDMMM or empty
+    QString fareBasis{};       // the fare basis as the agent has it now; may be empty
+    QString pricedFareBasis{}; // the fare basis as the host priced it; empty when not known
 };
 
 struct Input {
@@ -39,8 +43,16 @@ using Reading = FareCalcReader::Reading;
 struct Finding {
     QList<FareBox> boxes; // the boxes it concerns
     int segment = 0;      // segment number for a date finding; 0 for the fare-level findings
-    QString kind;         // "components", "rate", "local-total", "currency", "xf", "nvb", "nva" or "order"
+    QString kind;         // "components", "rate", "local-total", "currency", "xf", "fare-basis", "nvb", "nva" or
+                          // "order"
     QString text;         // one sentence for the agent
+    // Where the check computed the one right value with certainty: the box to put right and its whole text put
+    // right ("USD846.00" for the fare, the Taxes box with its XF piece put right, the fare calculation with the
+    // segments' fare bases). No box where there is no single right value.
+    std::optional<FareBox> rightBox{};
+    QString rightText{};
+
+    bool canPutRight() const { return rightBox.has_value(); }
 };
 
 struct Result {
@@ -50,7 +62,7 @@ struct Result {
 };
 
 // The reading and the findings for the values, in a fixed order: components, total against the fare, currency,
-// XF, then the dates segment by segment. No findings when everything that can be read adds up.
+// XF, fare bases, then the dates segment by segment. No findings when everything that can be read adds up.
 Result check(const Input &input);
 
 // The form's values: the fare-level boxes and the NVB/NVA boxes of the segment being edited from the view, the

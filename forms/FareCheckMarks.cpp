@@ -11,8 +11,8 @@
 
 namespace {
 // The boxes a finding can concern.
-constexpr std::array<FareBox, 6> kCheckedBoxes = {FareBox::Fare,     FareBox::Equiv, FareBox::Taxes,
-                                                  FareBox::FareCalc, FareBox::NVB,   FareBox::NVA};
+constexpr std::array<FareBox, 7> kCheckedBoxes = {FareBox::Fare, FareBox::Equiv,     FareBox::Taxes, FareBox::FareCalc,
+                                                  FareBox::NVB,  FareBox::FareBasis, FareBox::NVA};
 
 // The area's text before its access key, and the most characters of a reason shown.
 const QString kAreaLabel = QStringLiteral("Fare check");

@@ -6,11 +6,14 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class HelpStatusBar;
 
-// The price line dialog: asks which of several priced fares to take. One two-digit box for the price line
-// number; OK fetches that price line's fare quote, Cancel, Esc or closing end the script.
+// The price line dialog: asks which of several priced fares to take. Above, the price lines of the pricing display
+// the tool already holds (number, passengers, passenger type, fare basis, currency and total); below, one two-digit
+// box for the price line number. Up and Down in the box move through the list and put the line's number into the
+// box. OK fetches that price line's fare quote, Cancel, Esc or closing end the script.
 class frmFQQinput : public ScriptForm, public PriceLineView {
     Q_OBJECT
 public:
@@ -39,10 +42,15 @@ private:
     void txtFareItem_KeyPress(int &keyAscii);
     void txtFareItem_GotFocus();
     void txtFareItem_LostFocus();
+    void createPriceLineList();
+    void lstPriceLines_RowChanged(int row);
+    void moveInPriceLines(int step);
 
     QGroupBox *frmFareItem = nullptr;
     QLineEdit *txtFareItem = nullptr;
     QLabel *lblFareItem = nullptr;
+    QLabel *lblPriceLines = nullptr;
+    QListWidget *lstPriceLines = nullptr;
     QPushButton *cmdOK = nullptr;
     QPushButton *cmdCancel = nullptr;
     HelpStatusBar *staFQQinput = nullptr;

@@ -242,10 +242,13 @@ void frmTTIinput::createControls() {
 }
 
 void frmTTIinput::applyTabOrder() {
-    const std::array<QWidget *, 18> order = {lstSegList, txtFareBasis, txtTicketDes,      txtNVB,   txtNVA,
-                                             txtBG,      txtFare,      txtFareIdentifier, txtEquiv, txtSegRel,
-                                             txtPassRel, txtTaxes,     txtFareCalc,       cmdOK,    cmdApply,
-                                             cmdCancel,  cmdReset,     txtSegment};
+    // The read-only boxes (the segment, the segment and passenger relations) can never be typed into: Tab passes
+    // them by. A click or their label's access key still enters them, so their text can be selected and copied.
+    for (QLineEdit *readOnly : {txtSegment, txtSegRel, txtPassRel})
+        readOnly->setFocusPolicy(Qt::ClickFocus);
+    const std::array<QWidget *, 15> order = {lstSegList,  txtFareBasis, txtTicketDes,      txtNVB,    txtNVA,
+                                             txtBG,       txtFare,      txtFareIdentifier, txtEquiv,  txtTaxes,
+                                             txtFareCalc, cmdOK,        cmdApply,          cmdCancel, cmdReset};
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -868,7 +871,7 @@ void frmTTIinput::createFareCheck() {
         staTTIinput, lstSegList, [this](FareBox which) { return box(which); },
         [this](int segment) { return int(m_common.fare.colSegments.indexOf(qint16(segment))) + 1; }, this);
     connect(m_fareCheck, &FareCheckMarks::listRequested, this, &frmTTIinput::cmdFareCheck_Click);
-    for (QLineEdit *checked : {txtFare, txtEquiv, txtTaxes, txtFareCalc, txtNVB, txtNVA})
+    for (QLineEdit *checked : {txtFare, txtEquiv, txtTaxes, txtFareCalc, txtFareBasis, txtNVB, txtNVA})
         connect(checked, &QLineEdit::textChanged, this, [this] { runHandler([&] { RunFareCheck(); }); });
 }
 
@@ -899,7 +902,31 @@ bool frmTTIinput::ConfirmFareCheck() {
         lines.append(QStringLiteral("- ") + finding.text);
     const QString text =
         QStringLiteral("The fare does not add up:\n\n%1\n\nStore it anyway?").arg(lines.join(QLatin1Char('\n')));
-    return questions->askToProceed(kFareCheckTitle, text, QStringLiteral("&Store anyway"), QStringLiteral("&Go back"));
+    const QString storeAnyway = QStringLiteral("&Store anyway");
+    const QString goBack = QStringLiteral("&Go back");
+    if (std::none_of(findings.begin(), findings.end(), [](const FareCheck::Finding &f) { return f.canPutRight(); }))
+        return questions->askToProceed(kFareCheckTitle, text, storeAnyway, goBack);
+
+    // Go back stays the answer of Enter and Esc: putting right changes what the agent typed, so it is chosen on
+    // purpose.
+    enum Answer { StoreAnyway, PutRight, GoBack };
+    const int answer =
+        questions->choose(kFareCheckTitle, text, {storeAnyway, QStringLiteral("&Put right"), goBack}, GoBack, GoBack);
+    if (answer == PutRight)
+        PutFareCheckRight(findings);
+    return answer == StoreAnyway;
+}
+
+void frmTTIinput::PutFareCheckRight(const QList<FareCheck::Finding> &findings) {
+    // One right text per box: findings on the same box (the fare bases of several segments) carry the same one.
+    QList<FareBox> written;
+    for (const FareCheck::Finding &finding : findings) {
+        if (!finding.canPutRight() || written.contains(*finding.rightBox))
+            continue;
+        written.append(*finding.rightBox);
+        setBoxText(box(*finding.rightBox), finding.rightText);
+    }
+    RunFareCheck();
 }
 
 // --- FareUpdateView -----------------------------------------------------------------------------------------------

@@ -82,6 +82,8 @@ private:
     void cmdFareCheck_Click();
     // False when the fare does not add up and the agent chose to go back.
     bool ConfirmFareCheck();
+    // Writes the right values of the findings that have one into their boxes; nothing is sent.
+    void PutFareCheckRight(const QList<FareCheck::Finding> &findings);
 
     // Helpers.
     template <class Body> void runHandler(Body &&body);

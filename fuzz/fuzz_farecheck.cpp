@@ -7,8 +7,9 @@
 //
 // Properties of the reader: every amount it read is the text at its place in the line, in the order of the line;
 // the sum is theirs; a full reading has a total and no reason, any other reading a short reason; no total means
-// nothing read. Properties of the check: the reading is the reader's; the components are compared only on a full
-// reading; every sentence stays bounded whatever the input.
+// nothing read; a fare basis glued after a component starts where its amount ends. Properties of the check: the
+// reading is the reader's; the components are compared only on a full reading; every sentence stays bounded whatever
+// the input; a value put right is a box's whole new text.
 
 #include "fare/FareCalcReader.h"
 #include "fare/FareCheck.h"
@@ -38,6 +39,10 @@ void checkReader(const QString &line) {
         require(amount && amount->micros == piece.amount.micros && amount->decimals == piece.amount.decimals);
         sum += piece.amount.micros;
         after = piece.position + piece.length;
+        if (piece.basisLength > 0)
+            require(piece.kind == FareCalcReader::PieceKind::Component &&
+                    piece.basisPosition == piece.position + piece.length &&
+                    piece.basisPosition + piece.basisLength <= line.size());
     }
     require(sum == calc.sum);
     require((calc.reading == Reading::Full) == calc.why.isEmpty());
@@ -61,9 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (parts.size() > 4)
         input.fareCalc += QLatin1Char(' ') + parts.mid(4).join(QLatin1Char(' '));
     const QString rest = parts.mid(4).join(QString());
-    for (qsizetype i = 0; i + 15 <= rest.size() && i < 24 * 15; i += 15)
-        input.segments.append(
-            {int(i / 15) + 1, rest.mid(i, 7), rest.mid(i, 5), rest.mid(i + 5, 5), rest.mid(i + 10, 5)});
+    // Each segment was priced with the fare basis glued after the fare calculation's component of its number, and
+    // the agent now has the first characters of its NVB box there: changed fare bases meet fare bases placed in
+    // the line.
+    const QList<FareCalcReader::Piece> pieces = FareCalcReader::read(input.fareCalc).pieces;
+    for (qsizetype i = 0; i + 15 <= rest.size() && i < 24 * 15; i += 15) {
+        FareCheck::Segment segment{int(i / 15) + 1, rest.mid(i, 7), rest.mid(i, 5), rest.mid(i + 5, 5),
+                                   rest.mid(i + 10, 5)};
+        const qsizetype k = i / 15;
+        if (k < pieces.size())
+            segment.pricedFareBasis = input.fareCalc.mid(pieces.at(k).basisPosition, pieces.at(k).basisLength);
+        segment.fareBasis = rest.mid(i + 5, 3);
+        input.segments.append(segment);
+    }
 
     checkReader(input.fareCalc);
     const FareCheck::Result result = FareCheck::check(input);
@@ -71,6 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const FareCheck::Finding &finding : result.findings) {
         require(finding.text.size() <= 400); // sentences stay bounded whatever the input
         require(finding.kind != QLatin1String("components") || result.reading == FareCheck::Reading::Full);
+        // A right value is a whole box's text, and never the text the box holds already.
+        if (finding.canPutRight())
+            require(!finding.rightText.isEmpty() &&
+                    finding.rightText != (*finding.rightBox == FareBox::Fare    ? input.fare
+                                          : *finding.rightBox == FareBox::Equiv ? input.equivFare
+                                          : *finding.rightBox == FareBox::Taxes ? input.taxes
+                                                                                : input.fareCalc));
     }
     return 0;
 }

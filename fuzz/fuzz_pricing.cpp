@@ -2,13 +2,16 @@
 // display records the host's words (its first one to three lines joined with CR, each bounded by the screen width,
 // then a mark when there were more) as error 9001, an unreadable display records 9004, a readable one records
 // nothing. A display that the fare-quote parser reads is never unreadable or an error display to the pricing parser.
-// CR LF line ends and trailing blanks change nothing. Parse never throws.
+// CR LF line ends and trailing blanks change nothing. Parse never throws. The price line dialog's rows of the same
+// display: at most 99, numbered 1 to 99, read only from a display with the list's heading; each row's text keeps its
+// columns and holds no character that lays out a text.
 
 #include "fuzz/FuzzSupport.h"
 #include "hostlib/DisplayText.h"
 #include "hostlib/FareQuoteDisplayParser.h"
 #include "hostlib/LibraryErrors.h"
 #include "hostlib/OutsideWords.h"
+#include "hostlib/PriceLineList.h"
 #include "hostlib/PricingDisplayParser.h"
 #include "hostlib/ScriptServices.h"
 
@@ -78,6 +81,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (std::get<bool>(quote.Item(QStringLiteral("blnKeyOKDisplay"))->Value()))
         FUZZ_CHECK(reading.multiple || reading.single,
                    QStringLiteral("a readable fare quote is not a pricing display\n") + reading.bag);
+
+    const QList<PriceLineList::Row> rows = PriceLineList::read(display);
+    FUZZ_CHECK(rows.size() <= PriceLineList::MaxRows, QStringLiteral("more price lines than a list holds"));
+    FUZZ_CHECK(rows.isEmpty() || display.simplified().contains(DisplayText::PriceLineHeadingWords),
+               QStringLiteral("price lines without the list's heading"));
+    for (const PriceLineList::Row &row : rows) {
+        const QString text = PriceLineList::rowText(row);
+        FUZZ_CHECK(row.number >= 1 && row.number <= 99, QStringLiteral("price line number %1").arg(row.number));
+        FUZZ_CHECK(text.size() >= 49 && text.left(2) == QStringLiteral("%1").arg(row.number, 2, 10, QLatin1Char('0')) &&
+                       text.mid(14, 3) == row.ptc && text.mid(35, 3) == row.currency && text.endsWith(row.total),
+                   QStringLiteral("a row out of its columns: ") + text);
+        for (const QChar c : text)
+            FUZZ_CHECK(!OutsideWords::isShownAsBlank(c) || c == QLatin1Char(' '), text);
+    }
 
     if (!display.contains(QLatin1Char('\r'))) {
         const Reading again = read(Fuzz::withCrLfAndTrailingBlanks(display));

@@ -2,8 +2,9 @@
 # Takes the screenshots in docs/ from the real windows: the fare update form on the sample booking (focus in the
 # taxes box, so its help text shows in the status bar), the price line dialog on the several-fares booking, and the
 # clipboard link's window with command 1 (the sample's displays copied from the training terminal, OK pressed).
-# Runs a virtual display of its own; ends what it starts by process id, also on failure. Usage, after a build in
-# build/dev (or the build named by BUILD_DIR): bash scripts/screenshots.sh
+# Runs a virtual display of its own (the first free one from :57, or from TARIFIX_FIRST_DISPLAY); ends what it starts
+# by process id, also on failure. Usage, after a build in build/dev (or the build named by BUILD_DIR):
+# bash scripts/screenshots.sh
 set -u
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build/dev}
@@ -11,7 +12,7 @@ tool=$build/app/tarifix
 terminal=$build/terminal/tarifix-terminal
 [ -x "$tool" ] && [ -x "$terminal" ] || { echo "build $tool and $terminal first" >&2; exit 1; }
 
-n=57
+n=${TARIFIX_FIRST_DISPLAY:-57}
 while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
 Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
@@ -74,6 +75,6 @@ clipboard_shot() {
     tool_pid=""
 }
 
-shot sample docs/fare-update-form.png "Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab" &&
+shot sample docs/fare-update-form.png "Tab Tab Tab Tab Tab Tab Tab Tab Tab" &&
     shot several-fares docs/price-line-dialog.png &&
     clipboard_shot docs/clipboard-window.png

@@ -408,6 +408,11 @@ private slots:
         QCOMPARE(script().commands, QStringList{"FXP"});
         QCOMPARE(fixture->programEnd.count, 0);
         QVERIFY(common->objTerminal);
+        // The dialog's list is the pricing display's: no further command reads it.
+        QStringList listed;
+        for (const PriceLineList::Row &row : common->colPriceLines)
+            listed.append(QStringLiteral("%1 %2 %3 %4").arg(row.number).arg(row.ptc, row.currency, row.total));
+        QCOMPARE(listed, (QStringList{"1 ADT NOK 5130", "2 CHD NOK 4005", "3 INF NOK 450"}));
         QVERIFY(common->fare.strFare.isEmpty());
         QCOMPARE(common->fare.segmentUpperBound(), -1);
         QVERIFY(common->fare.astrTaxes.isEmpty());

@@ -193,6 +193,7 @@ class AgentTest(unittest.TestCase):
         for folder in self.folders.values():
             os.makedirs(folder, mode=0o700)
         self.started = []  # every process started, each the leader of its own process group
+        self.keystrokes = 0  # keys and chords sent to the tool's windows
         self.addCleanup(self.end_processes)
         self.display = self.start_display()
         self.start_window_manager()
@@ -200,7 +201,10 @@ class AgentTest(unittest.TestCase):
     # --- processes -------------------------------------------------------------------------------------------
 
     def start_display(self):
-        """Xvfb on a display number it picks itself (-displayfd), so that parallel runs never share one."""
+        """Xvfb on a display number it picks itself (-displayfd), so that parallel runs never share one; or on the
+        first free one from E2E_FIRST_DISPLAY, for a machine where each user keeps to a range of displays."""
+        if os.environ.get("E2E_FIRST_DISPLAY"):
+            return self.start_display_in_range(int(os.environ["E2E_FIRST_DISPLAY"]))
         read_end, write_end = os.pipe()
         try:
             xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
@@ -250,6 +254,28 @@ class AgentTest(unittest.TestCase):
                 said = "exit status %s: %s" % (manager.returncode, output.read().decode(errors="replace").strip())
             time.sleep(0.2)
         self.fail("openbox did not start (%s)" % said)
+    def start_display_in_range(self, first):
+        def in_use(number):
+            # A display is in use while the process named in its lock file lives; an Xvfb ended by a signal leaves
+            # its lock file behind, and the next Xvfb on that number takes it over.
+            try:
+                with open("/tmp/.X%d-lock" % number) as lock:
+                    os.kill(int(lock.read().strip()), 0)
+                return True
+            except (OSError, ValueError):
+                return False
+
+        for number in range(first, first + 10):
+            if in_use(number):
+                continue
+            xvfb = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+            self.started.append(xvfb)
+            poll(lambda: in_use(number) and os.path.exists("/tmp/.X11-unix/X%d" % number) or xvfb.poll() is not None,
+                 "Xvfb on :%d" % number)
+            if xvfb.poll() is None:
+                return ":%d" % number
+        self.fail("no free display from :%d" % first)
 
     def _callTestMethod(self, method):
         try:
@@ -380,13 +406,17 @@ class AgentTest(unittest.TestCase):
         poll(closed, "window %s to close" % window)
 
     def keys(self, window, *keys):
+        """Presses keys, each a key or a chord ("Tab", "alt+f"): one keystroke each."""
         self.activate(window)
         for key in keys:
             self.xdotool("key", "--delay", 30, key)
+        self.keystrokes += len(keys)
 
     def type_text(self, window, text):
+        """Types text: one keystroke a character."""
         self.activate(window)
         self.xdotool("type", "--delay", 30, text)
+        self.keystrokes += len(text)
 
     def click_row(self, window, row):
         """Clicks row `row` (from 1) of the fare update form's segment list."""
@@ -429,8 +459,13 @@ class EndToEnd(AgentTest):
         self.keys(form, "alt+b")
         self.type_text(form, "20")
         self.keys(form, "Return")
+        # Segment 3's fare basis changed while the fare calculation still shows MV7NO after its amount: the fare
+        # check asks; Store anyway (its access key) stores the line as it stands.
+        question = self.window("Tarifix fare check")
+        self.keys(question, "alt+s")
 
         self.assertEqual(self.tool_ended(), 0)
+        self.assertRegex(self.err.text(), r"answer Tarifix fare check \| &Store anyway")
         fares = self.stored_fares()
         self.assertEqual(len(fares), 1, fares)
         fare = fares[0]
@@ -444,6 +479,86 @@ class EndToEnd(AgentTest):
                           ("SK 501", "MPRONO", "1PC", "12MAR", "12MAR", True),
                           ("BA 766", "MV7X", "20K", "19MAR", "19MAR", False)])
         self.assertNotIn("message ", self.err.text())  # no message on the way
+
+    def test_corrections_by_keyboard(self):
+        """Two corrections as an agent makes them from the keyboard, from the form's first appearance to the stored
+        fare, each key counted; the same three commands typed by hand at the terminal, each character and its
+        Enter counted. The counts go to E2E_KEYSTROKES (or the test's output); what is checked is what the host
+        stored."""
+        counts = []
+
+        # 1. The fare basis of two segments, a baggage allowance and an NVA.
+        self.start_terminal("sample")
+        self.start_tool()
+        form = self.window("Tarifix", wide=True)
+        self.keystrokes = 0
+        self.keys(form, "alt+f")  # row 1 is selected at load; its fare basis
+        self.type_text(form, "mpx1no")
+        self.keys(form, "alt+b")
+        self.type_text(form, "2pc")
+        self.keys(form, "alt+s", "Down", "Down")  # the segment list, down to row 3
+        self.keys(form, "alt+f")
+        self.type_text(form, "mv7x")
+        self.keys(form, "alt+v")
+        self.type_text(form, "19apr")
+        self.keys(form, "Return")
+        # The fare calculation still shows MV7NO after segment 3's amount: Put right writes MV7X there, and OK
+        # stores.
+        question = self.window("Tarifix fare check")
+        self.keys(question, "alt+p")
+        self.gone(question)
+        self.err.wait_for(r"answer Tarifix fare check \| &Put right")
+        self.keys(form, "Return")
+        self.assertEqual(self.tool_ended(), 0)
+        counts.append(("fare basis x2, baggage, NVA", self.keystrokes, self.typed_by_hand()))
+        fares = self.stored_fares()
+        self.assertEqual(len(fares), 1, fares)
+        self.assertEqual(fares[0]["fareCalc"], SAMPLE_FARE_CALC.replace("MV7NO NUC", "MV7X NUC"))
+        self.assertEqual([(l["fareBasis"], l["baggage"], l["nvb"], l["nva"]) for l in fares[0]["lines"]],
+                         [("MPX1NO", "2PC", "12MAR", "12MAR"), ("MPRONO", "1PC", "12MAR", "12MAR"),
+                          ("MV7X", "1PC", "19MAR", "19APR")])
+
+        # 2. The fare and one tax, on a new booking's terminal.
+        self.end_processes()
+        self.started = []
+        self.terminal = None
+        self.display = self.start_display()
+        self.start_terminal("sample")
+        self.start_tool()
+        form = self.window("Tarifix", wide=True)
+        self.keystrokes = 0
+        # The fare, its whole text selected on entry: after the baggage box in the Tab order (Alt+R is also Reset's
+        # access key, so it would not reach the fare at the first press).
+        self.keys(form, "alt+b", "Tab")
+        self.type_text(form, "nok4600")
+        self.keys(form, "alt+x", "Home", "Delete", "Delete", "Delete")  # the taxes: the first one's amount
+        self.type_text(form, "300")
+        self.keys(form, "Return")
+        # NUC 506.32 at the rate gives NOK 4499.93; NOK rounds in a direction the check does not know, so there is
+        # no single right fare and no Put right: the agent stores anyway.
+        question = self.window("Tarifix fare check")
+        self.keys(question, "alt+s")
+        self.assertEqual(self.tool_ended(), 0)
+        self.assertNotRegex(self.err.text(), r"Put right")
+        counts.append(("fare and a tax", self.keystrokes, self.typed_by_hand()))
+        fares = self.stored_fares()
+        self.assertEqual(len(fares), 1, fares)
+        self.assertEqual((fares[0]["fare"], fares[0]["taxes"], fares[0]["fareCalc"]),
+                         ("NOK4600", ["300YQ", "173GB", "81UB", "92NO"], SAMPLE_FARE_CALC))
+
+        lines = ["%s: %d keystrokes with the tool, %d typed by hand (%.1f times fewer)"
+                 % (what, tool, hand, hand / tool) for what, tool, hand in counts]
+        report = os.environ.get("E2E_KEYSTROKES")
+        if report:
+            with open(report, "w") as out:
+                out.write("\n".join(lines) + "\n")
+        sys.stderr.write("\n".join(lines) + "\n")
+
+    def typed_by_hand(self):
+        """The characters of the stored-fare commands the tool sent in this terminal, each with its Enter."""
+        commands = re.findall(r"^\[tarifix\] (TTI[FCS]/.*)$", self.out.text(), re.MULTILINE)
+        self.assertEqual(len(commands), 3, commands)
+        return sum(len(command) + 1 for command in commands)
 
     def test_price_line_of_a_child(self):
         """Several fares: price line 2 (a child) is stored for that child only."""

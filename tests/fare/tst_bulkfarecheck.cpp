@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -138,10 +139,26 @@ std::optional<QJsonObject> componentPlusTen(const QJsonObject &fare, const FareC
     return std::nullopt;
 }
 
+// The line spaced out as some printers print it: the total's currency, its amount and END apart, a blank after END
+// and after ROE, a blank before the XT and XF breakdowns ("NUC 633.00 END ROE 1.000000 XF IAD4.5").
+QJsonObject spacedTwin(const QJsonObject &fare) {
+    QString line = fare.value("fareCalc").toString();
+    line.replace(QRegularExpression(QStringLiteral("([A-Z]{3})(\\d+(?:\\.\\d+)?)END")), QStringLiteral("\\1 \\2 END"));
+    line.replace(QRegularExpression(QStringLiteral("(\\d)END")), QStringLiteral("\\1 END"));
+    line.replace(QRegularExpression(QStringLiteral("END(?=\\S)")), QStringLiteral("END "));
+    line.replace(QRegularExpression(QStringLiteral("ROE(?=\\d)")), QStringLiteral("ROE "));
+    line.replace(QRegularExpression(QStringLiteral("(\\d)(X[TF])")), QStringLiteral("\\1 \\2"));
+    QJsonObject twin = fare;
+    twin["fareCalc"] = line;
+    return twin;
+}
+const QString kReadAlike = QStringLiteral("read alike");
+
 // What the table found, for the notes on the fare check.
 struct Figures {
     int lines = 0, full = 0, partial = 0, none = 0, withTotal = 0, findingsOnValid = 0;
     int altered = 0, caught = 0;
+    int twins = 0, twinsAlike = 0;
     QStringList notAltered;
 };
 QMap<QString, Figures> figuresOf; // by group: the real lines, the example, the scenarios
@@ -241,6 +258,9 @@ private slots:
             if (const auto altered = xfTaxPlusOne(fare, calc))
                 variants.append({QStringLiteral("XF tax + 1.00"), *altered, QStringLiteral("xf")});
         }
+        const QJsonObject twin = spacedTwin(fare);
+        if (twin != fare)
+            variants.append({QStringLiteral("spaced out"), twin, kReadAlike});
         QList<QByteArray> lines;
         for (const Variant &variant : variants)
             lines.append(QJsonDocument(variant.fare).toJson(QJsonDocument::Compact));
@@ -264,6 +284,14 @@ private slots:
                      qPrintable(texts(asPrinted)));
 
         for (qsizetype v = 1; v < variants.size(); ++v) {
+            if (variants.at(v).kind == kReadAlike) {
+                ++figures.twins;
+                const bool alike = answers.lines.at(v) == asPrinted;
+                figures.twinsAlike += alike;
+                QVERIFY2(alike, qPrintable(QString::fromLatin1(QJsonDocument(variants.at(v).fare).toJson()) +
+                                           texts(answers.lines.at(v))));
+                continue;
+            }
             ++figures.altered;
             const bool caught = kinds(answers.lines.at(v)).contains(variants.at(v).kind);
             figures.caught += caught;
@@ -358,9 +386,9 @@ private slots:
         for (auto it = figuresOf.cbegin(); it != figuresOf.cend(); ++it) {
             const Figures &figures = it.value();
             qInfo("%s: %d lines, %d read in full, %d in part, %d not read; %d with a total; findings on %d valid "
-                  "lines; %d of %d altered copies caught",
+                  "lines; %d of %d altered copies caught; %d of %d spaced twins read alike",
                   qPrintable(it.key()), figures.lines, figures.full, figures.partial, figures.none, figures.withTotal,
-                  figures.findingsOnValid, figures.caught, figures.altered);
+                  figures.findingsOnValid, figures.caught, figures.altered, figures.twinsAlike, figures.twins);
             if (!figures.notAltered.isEmpty())
                 qInfo("fare not altered (no known rounding unit, or no fare): %s",
                       qPrintable(figures.notAltered.join(QStringLiteral("; "))));

@@ -179,6 +179,65 @@ private slots:
         QCOMPARE(summary(FareCalcReader::read(line)), expected);
     }
 
+    // Printers space out what others glue: blanks around END, after ROE, between the total's currency and its
+    // amount, before the XT and XF breakdowns and inside the XF breakdown. Each spaced form is read as its glued twin.
+    void spacedFormsReadAsGlued_data() {
+        QTest::addColumn<QString>("glued");
+        QTest::addColumn<QString>("spaced");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("blank before END") << "OSL SK LON253.16MPRONO NUC253.16END ROE8.887530"
+                                          << "OSL SK LON253.16MPRONO NUC253.16 END ROE8.887530"
+                                          << "full | C253.16 | NUC253.16 | ROE8.887530 | -";
+        QTest::newRow("blanks before END") << "OSL SK LON253.16MPRONO NUC253.16END ROE8.887530"
+                                           << "OSL SK LON253.16MPRONO NUC253.16   END ROE8.887530"
+                                           << "full | C253.16 | NUC253.16 | ROE8.887530 | -";
+        QTest::newRow("blank after END and after ROE") << "LON BA X/ZRH LX SIN388.80NUC388.80END ROE1.368282"
+                                                       << "LON BA X/ZRH LX SIN388.80 NUC 388.80 END ROE 1.368282"
+                                                       << "full | C388.80 | NUC388.80 | ROE1.368282 | -";
+        QTest::newRow("blank after ROE") << "OSL DY TRD101.35NUC101.35END ROE8.870250"
+                                         << "OSL DY TRD101.35NUC101.35END ROE 8.870250"
+                                         << "full | C101.35 | NUC101.35 | ROE8.870250 | -";
+        QTest::newRow("blank between NUC and the total") << "HKG CX SIN29.73NUC29.73END ROE7.753250"
+                                                         << "HKG CX SIN29.73 NUC 29.73END ROE7.753250"
+                                                         << "full | C29.73 | NUC29.73 | ROE7.753250 | -";
+        QTest::newRow("blank between a local currency and the total") << "04JAN14GAY AI DEL4820INR4820END"
+                                                                      << "04JAN14GAY AI DEL4820 INR 4820 END"
+                                                                      << "full | C4820 | INR4820 | - | -";
+        QTest::newRow("currency glued to the last amount, spaced total")
+            << "NYC BR X/TPE BR MNL M7539.00NUC7539.00END ROE1.000000"
+            << "NYC BR X/TPE BR MNL M7539.00NUC 7539.00 END ROE1.000000"
+            << "full | C7539.00 | NUC7539.00 | ROE1.000000 | -";
+        QTest::newRow("blank before XT") << "MAN LH MUC492.33NUC492.33END ROE0.606290XT 10.36UB15RA4.7DE"
+                                         << "MAN LH MUC492.33NUC492.33 END ROE0.606290 XT 10.36UB15RA4.7DE"
+                                         << "full | C492.33 | NUC492.33 | ROE0.606290 | -";
+        QTest::newRow("blank before XF") << "WAS ET CPT127.50TOWUSCH NUC127.50END ROE1.0XF IAD4.5"
+                                         << "WAS ET CPT127.50TOWUSCH NUC 127.50 END ROE 1.0 XF IAD4.5"
+                                         << "full | C127.50 | NUC127.50 | ROE1.0 | XF4.50";
+        QTest::newRow("XF right after END") << "WAS TK IST108.50NUC108.50END XF IAD4.5"
+                                            << "WAS TK IST108.50NUC108.50 END  XF IAD4.5"
+                                            << "full | C108.50 | NUC108.50 | - | XF4.50";
+        QTest::newRow("blanks inside the XF breakdown") << "EWR UA HKG225.00NUC225.00END ROE1.00 XF9.00EWR4.5LAX4.5"
+                                                        << "EWR UA HKG225.00NUC225.00 END ROE1.00 XF 9.00 EWR4.5 LAX4.5"
+                                                        << "full | C225.00 | NUC225.00 | ROE1.00 | XF9.00";
+        QTest::newRow("XF breakdown appended by the extraction")
+            << "CHI UA LAX412.00NUC412.00END ROE1.0 XT 5.60AY4.50XF XF ORD4.5"
+            << "CHI UA LAX412.00 NUC 412.00 END ROE 1.0 XT 5.60AY4.50XF XF ORD4.5"
+            << "full | C412.00 | NUC412.00 | ROE1.0 | XF4.50";
+        QTest::newRow("amounts not shown, spaced END") << "LAX QR MAA M/IT RJR5N5NX END XF LAX4.5"
+                                                       << "LAX QR MAA M/IT RJR5N5NX  END  XF LAX4.5"
+                                                       << "none (amounts not shown (IT fare)) | - | - | - | XF4.50";
+        QTest::newRow("END without a total, spaced") << "OSL SK LON M253.16BA OSL M253.16 END"
+                                                     << "OSL SK LON M253.16BA OSL M253.16   END"
+                                                     << "none (no total) | - | - | - | -";
+    }
+    void spacedFormsReadAsGlued() {
+        QFETCH(QString, glued);
+        QFETCH(QString, spaced);
+        QFETCH(QString, expected);
+        QCOMPARE(summary(FareCalcReader::read(glued)), expected);
+        QCOMPARE(summary(FareCalcReader::read(spaced)), expected);
+    }
+
     // The amounts' places in the line, for the marks and for altering a line in tests.
     void piecePositions() {
         const QString line = QStringLiteral("OSL SK LON Q10.00 M253.16BA OSL 1S5.00 253.16NUC521.32END");

@@ -29,6 +29,8 @@ QString boxName(FareBox box) {
         return QStringLiteral("NVB");
     case FareBox::NVA:
         return QStringLiteral("NVA");
+    case FareBox::FareBasis:
+        return QStringLiteral("FareBasis");
     default:
         return QStringLiteral("other");
     }
@@ -46,6 +48,15 @@ QStringList describe(const QList<FareCheck::Finding> &findings) {
             text += QLatin1Char('@') + QString::number(finding.segment);
         result.append(text);
     }
+    return result;
+}
+
+// The right value of each finding, "Box=text", or "-" where the finding has no single right value.
+QStringList rightValuesOf(const QList<FareCheck::Finding> &findings) {
+    QStringList result;
+    for (const FareCheck::Finding &finding : findings)
+        result.append(finding.canPutRight() ? boxName(*finding.rightBox) + QLatin1Char('=') + finding.rightText
+                                            : QStringLiteral("-"));
     return result;
 }
 
@@ -486,6 +497,174 @@ private slots:
         QCOMPARE(findings.first().text, text);
     }
 
+    // The one right value that a finding carries where the check computed it with certainty: the fare from the
+    // total at the rate of exchange where the currency's rounding is known in its direction (or the value is a whole
+    // unit already), the fare from a local total, the XF tax from the airport amounts. Everything else has none.
+    void rightValues_data() {
+        QTest::addColumn<QString>("fare");
+        QTest::addColumn<QString>("equiv");
+        QTest::addColumn<QString>("taxes");
+        QTest::addColumn<QString>("calc");
+        QTest::addColumn<QStringList>("expected");
+        const QString usd = QStringLiteral("01DEC17LOS ET X/LFW ET NYC395.55LLESNG ET X/LFW ET LOS395.55LLESNG  Q "
+                                           "LOSLOS55.37NUC846.47END ROE1.000000");
+        const QString infantEur = QStringLiteral("20SEP18KIV PS X/IEV PS RIX13.25M1LEP4/IN90 NUC13.25END ROE0.844659");
+        const QString sample = QStringLiteral("OSL SK X/CPH SK LON M253.16BA OSL M253.16NUC506.32END ROE8.887530");
+        const QString xf = QStringLiteral("CHI UA LAX Q6.50 203.00UA CHI Q6.50 196.00USD412.00END ZPORDLAX XF "
+                                          "ORD4.5LAX4.5");
+        QTest::newRow("USD to the nearest 1") << "USD847.00"
+                                              << ""
+                                              << "" << usd << QStringList{"Fare=USD846.00"};
+        QTest::newRow("USD written whole") << "USD850"
+                                           << ""
+                                           << "" << usd << QStringList{"Fare=USD846"};
+        QTest::newRow("EUR up to the next 1") << "EUR11.00"
+                                              << "USD15.00"
+                                              << "" << infantEur << QStringList{"Fare=EUR12.00"};
+        QTest::newRow("NOK, direction not known") << "NOK4600"
+                                                  << ""
+                                                  << "" << sample << QStringList{"-"};
+        QTest::newRow("NOK, a whole unit at the rate")
+            << "NOK4600"
+            << ""
+            << ""
+            << "OSL SK LON450.00NUC450.00END ROE10.000000" << QStringList{"Fare=NOK4500"};
+        QTest::newRow("local total is not the fare") << "USD402.00"
+                                                     << ""
+                                                     << "" << xf << QStringList{"Fare=USD412.00"};
+        QTest::newRow("local total is not the equivalent") << "EUR380.00"
+                                                           << "USD402.00"
+                                                           << "" << xf << QStringList{"Equiv=USD412.00"};
+        QTest::newRow("XF tax") << "USD412.00"
+                                << ""
+                                << "30.90US/9.50XF/5.60YC" << xf << QStringList{"Taxes=30.90US/9.00XF/5.60YC"};
+        QTest::newRow("XF tax with its currency") << "USD412.00"
+                                                  << ""
+                                                  << "USD9.50XF" << xf << QStringList{"Taxes=USD9.00XF"};
+        QTest::newRow("XF tax written whole") << "USD412.00"
+                                              << ""
+                                              << "10XF/5YC" << xf << QStringList{"Taxes=9XF/5YC"};
+        QTest::newRow("XF tax written whole, sum with cents")
+            << "USD412.00"
+            << ""
+            << "10XF" << QStringLiteral("CHI UA LAX 412.00USD412.00END XF ORD4.5LAX4.5SFO4.5")
+            << QStringList{"Taxes=13.50XF"};
+        QTest::newRow("components: no single right value")
+            << "NOK4500"
+            << ""
+            << "" << QString(sample).replace("M253.16BA", "M263.16BA") << QStringList{"-"};
+        QTest::newRow("currency: no single right value") << "NOK512"
+                                                         << ""
+                                                         << ""
+                                                         << "OSL LH FRA 512.00EUR512.00END" << QStringList{"-"};
+        QTest::newRow("total changed: sum and rate")
+            << "USD846.00"
+            << ""
+            << "" << QString(usd).replace("NUC846.47", "NUC856.47") << QStringList{"-", "Fare=USD856.00"};
+    }
+    void rightValues() {
+        QFETCH(QString, fare);
+        QFETCH(QString, equiv);
+        QFETCH(QString, taxes);
+        QFETCH(QString, calc);
+        QFETCH(QStringList, expected);
+        const auto findings = FareCheck::check(fareLevel(fare, equiv, taxes, calc)).findings;
+        QCOMPARE(rightValuesOf(findings), expected);
+        // Put right, the fare adds up where every finding had a right value.
+        FareCheck::Input input = fareLevel(fare, equiv, taxes, calc);
+        for (const FareCheck::Finding &finding : findings) {
+            if (!finding.canPutRight())
+                return;
+            QString &box = *finding.rightBox == FareBox::Fare    ? input.fare
+                           : *finding.rightBox == FareBox::Equiv ? input.equivFare
+                                                                 : input.taxes;
+            box = finding.rightText;
+        }
+        QCOMPARE(texts(FareCheck::check(input).findings), QString());
+    }
+
+    // A fare basis the agent changed in a segment while the fare calculation still shows the priced one, where
+    // the reader found the priced one glued after a component's amount and every segment priced with it has the
+    // same new one. The sample: segments 1 and 2 priced MPRONO (one component to LON), segment 3 MV7NO.
+    void fareBasisFindings_data() {
+        QTest::addColumn<QString>("calc");
+        QTest::addColumn<QStringList>("now");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("right");
+        const QString sample =
+            QStringLiteral("OSL SK X/CPH SK LON253.16MPRONO BA OSL253.16MV7NO NUC506.32END ROE8.887530");
+        QTest::newRow("as priced") << sample << QStringList{"MPRONO", "MPRONO", "MV7NO"} << QStringList{} << "";
+        QTest::newRow("one segment, one component")
+            << sample << QStringList{"MPRONO", "MPRONO", "MV7X"} << QStringList{"FareCalc+FareBasis@3"}
+            << "OSL SK X/CPH SK LON253.16MPRONO BA OSL253.16MV7X NUC506.32END ROE8.887530";
+        QTest::newRow("both segments of a component")
+            << sample << QStringList{"MPX1NO", "MPX1NO", "MV7NO"}
+            << QStringList{"FareCalc+FareBasis@1", "FareCalc+FareBasis@2"}
+            << "OSL SK X/CPH SK LON253.16MPX1NO BA OSL253.16MV7NO NUC506.32END ROE8.887530";
+        QTest::newRow("every component") << sample << QStringList{"MPX1NO", "MPX1NO", "MV7X"}
+                                         << QStringList{"FareCalc+FareBasis@1", "FareCalc+FareBasis@2",
+                                                        "FareCalc+FareBasis@3"}
+                                         << "OSL SK X/CPH SK LON253.16MPX1NO BA OSL253.16MV7X NUC506.32END ROE8.887530";
+        QTest::newRow("one of two segments priced alike: not certain")
+            << sample << QStringList{"MPX1NO", "MPRONO", "MV7NO"} << QStringList{} << "";
+        QTest::newRow("new fare basis already in the line")
+            << QString(sample).replace("MV7NO NUC", "MV7X NUC") << QStringList{"MPRONO", "MPRONO", "MV7X"}
+            << QStringList{} << "";
+        QTest::newRow("fare basis emptied") << sample << QStringList{"MPRONO", "MPRONO", ""} << QStringList{} << "";
+        QTest::newRow("discount mark after the fare basis")
+            << "OSL SK CPH120.51MPRONO/CH25 SK OSL120.51MV7NO/CH25 NUC241.02END ROE9.003110"
+            << QStringList{"MPRONO", "MPRONO", "MV7X"} << QStringList{"FareCalc+FareBasis@3"}
+            << "OSL SK CPH120.51MPRONO/CH25 SK OSL120.51MV7X/CH25 NUC241.02END ROE9.003110";
+        QTest::newRow("carrier glued after the fare basis: not certain")
+            << "OSL SK LON253.16MPRONO BA OSL253.16MV7NOSK NUC506.32END ROE8.887530"
+            << QStringList{"MPRONO", "MPRONO", "MV7X"} << QStringList{} << "";
+        QTest::newRow("fare basis standing apart: not certain")
+            << "OSL SK LON253.16 MPRONO BA OSL253.16 MV7NO NUC506.32END ROE8.887530"
+            << QStringList{"MPRONO", "MPRONO", "MV7X"} << QStringList{} << "";
+        QTest::newRow("line not read in full: the placed fare basis counts")
+            << "OSL SK LON253.16MPRONO BA OSL H20.00 253.16MV7NO NUC526.32END ROE8.887530"
+            << QStringList{"MPRONO", "MPRONO", "MV7X"} << QStringList{"FareCalc+FareBasis@3"}
+            << "OSL SK LON253.16MPRONO BA OSL H20.00 253.16MV7X NUC526.32END ROE8.887530";
+    }
+    void fareBasisFindings() {
+        QFETCH(QString, calc);
+        QFETCH(QStringList, now);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, right);
+        FareCheck::Input input;
+        input.fareCalc = calc;
+        input.today = QDate(2026, 3, 1);
+        const QStringList priced = {"MPRONO", "MPRONO", "MV7NO"};
+        const QStringList routes = {"OSL-CPH", "CPH-LON", "LON-OSL"};
+        for (int s = 0; s < 3; ++s)
+            input.segments.append({s + 1, routes.at(s), QString(), QString(), QString(), now.at(s), priced.at(s)});
+        const auto findings = FareCheck::check(input).findings;
+        QStringList kinds;
+        for (const FareCheck::Finding &finding : findings) {
+            if (finding.kind == QLatin1String("fare-basis"))
+                kinds.append(describe({finding}));
+        }
+        QCOMPARE(kinds, expected);
+        for (const FareCheck::Finding &finding : findings) {
+            if (finding.kind != QLatin1String("fare-basis"))
+                continue;
+            QVERIFY(finding.canPutRight());
+            QCOMPARE(*finding.rightBox, FareBox::FareCalc);
+            QCOMPARE(finding.rightText, right);
+        }
+        if (!expected.isEmpty()) {
+            const int segment = findings.last().segment;
+            QCOMPARE(findings.last().text,
+                     QStringLiteral("Segment %1 %2: the fare basis is %3, but the fare calculation still shows %4.")
+                         .arg(QString::number(segment), routes.at(segment - 1), now.at(segment - 1),
+                              priced.at(segment - 1)));
+            // Put right, nothing is left to say about the fare bases.
+            input.fareCalc = right;
+            for (const FareCheck::Finding &finding : FareCheck::check(input).findings)
+                QVERIFY2(finding.kind != QLatin1String("fare-basis"), qPrintable(finding.text));
+        }
+    }
+
     // NVB and NVA against the flight dates and each other, read against a fixed date of today: segment 1 is the
     // journey's first flight, segment 2 the one checked. A fare is valid up to one year after its first flight.
     void dateFindings_data() {
@@ -627,6 +806,8 @@ private slots:
         record.astrDate = {QString(), "22MAY", QString(), "24MAY"};
         record.astrNVB = {QString(), "22MAY", QString(), "24MAY"};
         record.astrNVA = {QString(), "22MAY", QString(), "24MAY"};
+        record.astrFareBasis = {QString(), "MPRONX", QString(), "MPRONO"};
+        record.astrOrigFareBasis = {QString(), "MPRONO", QString(), "MPRONO"};
         record.ablnSurface = {false, false, true, false};
         record.colSegments = {1, 3};
         record.intCurrentSeg = 2;
@@ -635,6 +816,7 @@ private slots:
         view.texts[FareBox::FareCalc] = QStringLiteral("OSL SK CPH");
         view.texts[FareBox::NVB] = QStringLiteral("25MAY");
         view.texts[FareBox::NVA] = QStringLiteral("24MAY");
+        view.texts[FareBox::FareBasis] = QStringLiteral("MPRONY");
 
         QCOMPARE(FareCheck::editedSegment(record), 3);
         const FareCheck::Input input = FareCheck::inputOf(view, record);
@@ -646,6 +828,11 @@ private slots:
         QCOMPARE(input.segments.at(1).number, 3);
         QCOMPARE(input.segments.at(1).route, QStringLiteral("STO-OSL"));
         QCOMPARE(input.segments.at(1).nvb, QStringLiteral("25MAY"));
+        // Fare bases: the edited segment's from its box, the others' from the record; the priced ones from the record.
+        QCOMPARE(input.segments.at(0).fareBasis, QStringLiteral("MPRONX"));
+        QCOMPARE(input.segments.at(1).fareBasis, QStringLiteral("MPRONY"));
+        QCOMPARE(input.segments.at(0).pricedFareBasis, QStringLiteral("MPRONO"));
+        QCOMPARE(input.segments.at(1).pricedFareBasis, QStringLiteral("MPRONO"));
         FareCheck::Input dated = input;
         dated.today = QDate(2026, 5, 1);
         QCOMPARE(describe(FareCheck::check(dated).findings), (QStringList{"NVB@3", "NVA+NVB@3"}));

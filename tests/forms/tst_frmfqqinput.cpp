@@ -13,7 +13,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -71,6 +73,36 @@ class TestFrmFQQinput : public QObject {
             dialog()->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(dialog()));
         }
+    }
+
+    // Starts on a pricing that lists `lines` price lines. One line is listed by a scripted host (the simulated one
+    // gives a fare quote for a single fare); three are the family of the several-fares scenario; more are that
+    // scenario's adult fare once for each of as many passengers (its booking is not read again: the dialog is the
+    // end of such a test).
+    void startWithLines(int lines) {
+        if (lines == 1) {
+            fixture->openLink = nullptr;
+            fixture->script->lastCommand = QStringLiteral("FXP");
+            fixture->script->answers.insert(
+                QStringLiteral("FXP"),
+                QStringLiteral("FXP\n\nLN PAX   PTC FARE BASIS      CUR      FARE       TAX     TOTAL\n"
+                               "01 1     ADT MPRONO          NOK      2890       335      3225\n"));
+        } else if (lines > 3) {
+            QString error;
+            auto scenario = Scenario::load(QStringLiteral("several-fares"), &error);
+            QVERIFY2(scenario, qPrintable(error));
+            const PriceLine adult = scenario->priceLines.first();
+            scenario->priceLines.clear();
+            scenario->passengers.clear();
+            for (int n = 1; n <= lines; ++n) {
+                scenario->passengers.append(QStringLiteral("BERG/PASSENGER%1 MR").arg(n));
+                PriceLine line = adult;
+                line.passengers = {n};
+                scenario->priceLines.append(line);
+            }
+            simulatedHost = std::make_shared<SimulatedHost>(std::move(*scenario));
+        }
+        start();
     }
 
     // Types into the box; '\b' stands for Backspace.
@@ -132,10 +164,17 @@ private slots:
         QVERIFY(bar);
         const int barGrowth = bar->height() - Twips::toPixelsY(375);
         QVERIFY(barGrowth >= 0);
-        QCOMPARE(dialog()->size(), QSize(Twips::toPixelsX(3315), Twips::toPixelsY(2550) + barGrowth));
+        // The price line list stands above the designed controls: they move down by its height and the dialog grows
+        // by as much; the dialog widens to the list's rows, the frame with it, Cancel to its right edge.
+        auto *list = control<QListWidget>("lstPriceLines");
+        QVERIFY(list);
+        const int down = list->geometry().bottom() + 1; // the list, and the designed margin below it
+        const int wider = dialog()->width() - Twips::toPixelsX(3315);
+        QVERIFY(down > 0 && wider >= 0);
+        QCOMPARE(dialog()->size(), QSize(Twips::toPixelsX(3315) + wider, Twips::toPixelsY(2550) + down + barGrowth));
         auto *frame = control<QGroupBox>("frmFareItem");
         QCOMPARE(frame->title(), QStringLiteral("Select Fare Item"));
-        QCOMPARE(frame->geometry(), Twips::rect(120, 120, 3015, 1455));
+        QCOMPARE(frame->geometry(), Twips::rect(120, 120, 3015, 1455).adjusted(0, down, wider, down));
         QCOMPARE(box()->parentWidget(), frame);
         QCOMPARE(box()->geometry(), Twips::rect(1920, 600, 375, 375));
         auto *label = control<QLabel>("lblFareItem");
@@ -148,13 +187,13 @@ private slots:
                  qPrintable(QStringLiteral("label ends at %1, box starts at %2")
                                 .arg(label->geometry().right())
                                 .arg(box()->geometry().left())));
-        QCOMPARE(ok()->geometry(), Twips::rect(240, 1680, 1215, 375));
+        QCOMPARE(ok()->geometry(), Twips::rect(240, 1680, 1215, 375).translated(0, down));
         QCOMPARE(ok()->text(), QStringLiteral("OK"));
         auto *cancel = control<QPushButton>("cmdCancel");
-        QCOMPARE(cancel->geometry(), Twips::rect(1800, 1680, 1215, 375));
+        QCOMPARE(cancel->geometry(), Twips::rect(1800, 1680, 1215, 375).translated(wider, down));
         QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
-        QCOMPARE(bar->geometry(),
-                 QRect(0, Twips::toPixelsY(2175), Twips::toPixelsX(3315), Twips::toPixelsY(375) + barGrowth));
+        QCOMPARE(bar->geometry(), QRect(0, Twips::toPixelsY(2175) + down, Twips::toPixelsX(3315) + wider,
+                                        Twips::toPixelsY(375) + barGrowth));
 
         // The help text is shown whole: broken into lines at the bar's width, it fits the bar's text area.
         QCOMPARE(dialog()->statusText(), kHelpText);
@@ -175,6 +214,125 @@ private slots:
         QVERIFY(ok()->hasFocus());
         QTest::keyClick(ok(), Qt::Key_Tab);
         QVERIFY(cancel->hasFocus());
+    }
+
+    // The dialog lists the price lines of the pricing display it holds, without a further command, in the
+    // display's fixed-pitch font: one, three and twelve lines (the list shows at most ten and scrolls beyond).
+    void priceLineList_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("firstRow");
+        QTest::addColumn<QString>("lastRow");
+        QTest::newRow("one") << 1 << "01  1         ADT  MPRONO          NOK       3225"
+                             << "01  1         ADT  MPRONO          NOK       3225";
+        QTest::newRow("three") << 3 << "01  1         ADT  MPRONO          NOK       3225"
+                               << "03  3         INF  MPRONO          NOK        290";
+        QTest::newRow("twelve") << 12 << "01  1         ADT  MPRONO          NOK       3225"
+                                << "12  12        ADT  MPRONO          NOK       3225";
+    }
+    void priceLineList() {
+        QFETCH(int, lines);
+        QFETCH(QString, firstRow);
+        QFETCH(QString, lastRow);
+        startWithLines(lines);
+        QVERIFY(dialog());
+        // The list comes from the pricing display: no further command.
+        QCOMPARE(lines == 1 ? fixture->script->commands : commands(), QStringList{QStringLiteral("FXP")});
+
+        auto *list = control<QListWidget>("lstPriceLines");
+        QVERIFY(list);
+        QCOMPARE(list->count(), lines);
+        QCOMPARE(list->item(0)->text(), firstRow);
+        QCOMPARE(list->item(lines - 1)->text(), lastRow);
+        QCOMPARE(control<QLabel>("lblPriceLines")->text(),
+                 QStringLiteral("LN  PAX       PTC  FARE BASIS      CUR      TOTAL"));
+        QVERIFY(QFontInfo(list->font()).fixedPitch());
+        QCOMPARE(list->font(), control<QLabel>("lblPriceLines")->font());
+
+        // Compact: at most ten rows shown, every row shown whole, a scroll bar beyond ten.
+        const int rowHeight = list->sizeHintForRow(0);
+        QCOMPARE(list->viewport()->height() / rowHeight, std::min(lines, 10));
+        QCOMPARE(list->verticalScrollBar()->isVisible(), lines > 10);
+        QVERIFY(list->viewport()->width() >= list->sizeHintForColumn(0));
+        QVERIFY(dialog()->rect().contains(list->geometry()));
+        QVERIFY(list->geometry().bottom() < control<QGroupBox>("frmFareItem")->geometry().top());
+
+        // Nothing chosen yet: the box keeps the focus, empty, and OK waits for a number.
+        QVERIFY(box()->hasFocus());
+        QCOMPARE(list->currentRow(), -1);
+        QVERIFY(!ok()->isEnabled());
+    }
+
+    // Up and Down in the box move through the list and put the line's number into the box, whole and selected, so
+    // a digit typed next replaces it; typing a number shows its line; the box's rules stay as they are.
+    void upAndDownMoveThroughTheList() {
+        startWithLines(12);
+        auto *list = control<QListWidget>("lstPriceLines");
+        const auto press = [&](Qt::Key key) { QTest::keyClick(box(), key); };
+        QStringList seen;
+        const auto note = [&] {
+            seen.append(QStringLiteral("%1:%2:%3")
+                            .arg(box()->text())
+                            .arg(list->currentRow() + 1)
+                            .arg(ok()->isEnabled() ? "ok" : "-"));
+        };
+        press(Qt::Key_Down);
+        note();
+        press(Qt::Key_Down);
+        note();
+        press(Qt::Key_Up);
+        press(Qt::Key_Up); // stays on the first line
+        note();
+        for (int i = 0; i < 15; ++i)
+            press(Qt::Key_Down); // to the last line, and no further
+        note();
+        QCOMPARE(seen, (QStringList{"1:1:ok", "2:2:ok", "1:1:ok", "12:12:ok"}));
+        QCOMPARE(box()->selectedText(), QStringLiteral("12"));
+        QVERIFY(box()->hasFocus());
+        QVERIFY(list->visualItemRect(list->item(11)).intersects(list->viewport()->rect())); // scrolled to it
+
+        type(QStringLiteral("3"));
+        QCOMPARE(box()->text(), QStringLiteral("3"));
+        QCOMPARE(list->currentRow(), 2);
+        type(QStringLiteral("0")); // 30: no such line in the list, the box still takes it
+        QCOMPARE(box()->text(), QStringLiteral("30"));
+        QVERIFY(list->selectedItems().isEmpty());
+        QVERIFY(ok()->isEnabled());
+        type(QStringLiteral("\b\b"));
+        QVERIFY(list->selectedItems().isEmpty());
+        QVERIFY(!ok()->isEnabled());
+        QCOMPARE(dialog()->fareItemColour(), kLightYellow);
+        press(Qt::Key_Up); // from no line: the last one
+        QCOMPARE(box()->text(), QStringLiteral("12"));
+
+        // A click on a line chooses it too, and leaves the keyboard in the box.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(list->item(11)).center());
+        list->scrollToItem(list->item(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(list->item(1)).center());
+        QCOMPARE(box()->text(), QStringLiteral("2"));
+        QVERIFY(box()->hasFocus());
+    }
+
+    // A number the host does not know keeps its message, and the list stays as it was.
+    void aWrongNumberBesideTheListKeepsItsMessage() {
+        start();
+        auto *list = control<QListWidget>("lstPriceLines");
+        QTest::keyClick(box(), Qt::Key_Down);
+        type(QStringLiteral("7"));
+        QVERIFY(list->selectedItems().isEmpty());
+        QTest::keyClick(box(), Qt::Key_Return);
+        QCOMPARE(commandsAfterPricing(), QStringList{QStringLiteral("FQQ7")});
+        QCOMPARE(fixture->messages.shown.size(), 1);
+        QCOMPARE(fixture->messages.shown.first().text, QStringLiteral("Price line number 7 is wrong!"));
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(box()->text(), QStringLiteral("7"));
+        QTest::keyClick(box(), Qt::Key_Down);
+        QCOMPARE(box()->text(), QStringLiteral("1"));
+        QTest::keyClick(box(), Qt::Key_Return); // the line chosen with Down is the one fetched
+        QCOMPARE(commandsAfterPricing(), (QStringList{QStringLiteral("FQQ7"), QStringLiteral("FQQ1")}));
+        QVERIFY(forms->fareUpdateForm());
+        QCOMPARE(common().fare.strFare, QStringLiteral("NOK2890"));
     }
 
     void accessKeyGoesToTheBox() {

@@ -322,6 +322,9 @@ private slots:
                                  .arg(kRateFinding));
         QCOMPARE(asked.proceed, QStringLiteral("&Store anyway"));
         QCOMPARE(asked.goBack, QStringLiteral("&Go back"));
+        // No finding here has a single right value (NOK rounds in a direction the check does not know): no "Put
+        // right".
+        QCOMPARE(asked.answers, (QStringList{"&Store anyway", "&Go back"}));
         QCOMPARE(buttonsWhileAsked, (QStringList{"on", "off", "on", "on"})); // nothing held before the answer
         QVERIFY(shown().isEmpty());
 
@@ -338,6 +341,84 @@ private slots:
         QCOMPARE(run->ttiCommands().size(), 3);
         QVERIFY(run->ended());
         QCOMPARE(run->fare().astrNVA.at(3), QStringLiteral("15MAR"));
+    }
+
+    // A finding with one right value offers "Put right" beside the two answers, Go back still the default. Put
+    // right writes the value into its box and nothing else: nothing is sent, the form stays open, the check runs
+    // again and the next OK stores at once. Go back leaves everything as typed.
+    void putRight_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<int>("row"); // the row whose box is typed into; 0 for a fare-level box
+        QTest::addColumn<QString>("typedBox");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("rightBox");
+        QTest::addColumn<QString>("right");
+        QTest::newRow("fare from the local total") << "xf-taxes" << 0 << "txtFare"
+                                                   << "usd420.00"
+                                                   << "txtFare"
+                                                   << "USD412.00";
+        QTest::newRow("XF tax from the airport amounts") << "xf-taxes" << 0 << "txtTaxes"
+                                                         << "30.90us/5.60yc/7.00xy/3.96xa/11.20ay/9.50xf"
+                                                         << "txtTaxes"
+                                                         << "30.90US/5.60YC/7.00XY/3.96XA/11.20AY/9.00XF";
+        QTest::newRow("fare basis into the fare calculation")
+            << "sample" << 3 << "txtFareBasis"
+            << "mv7x"
+            << "txtFareCalc"
+            << "OSL SK X/CPH SK LON253.16MPRONO BA OSL253.16MV7X NUC506.32END ROE8.887530";
+    }
+    void putRight() {
+        QFETCH(QString, scenario);
+        QFETCH(int, row);
+        QFETCH(QString, typedBox);
+        QFETCH(QString, typed);
+        QFETCH(QString, rightBox);
+        QFETCH(QString, right);
+        run->finish();
+        run = std::make_unique<FareUpdateHarness>();
+        run->startOnHost(FareUpdateHarness::scenario(scenario));
+        QVERIFY(run->form());
+        if (row > 0)
+            run->clickRow(row);
+        QLineEdit *typedInto = box(qPrintable(typedBox));
+        run->typeOver(typedInto, typed);
+        const QString typedText = typedInto->text();
+        QVERIFY(marked(box(qPrintable(rightBox))));
+
+        // Go back: everything as typed.
+        questions().choice = 2;
+        const qsizetype commandsBefore = run->commands().size();
+        clickOK();
+        QCOMPARE(questions().asked.size(), 1);
+        QCOMPARE(questions().asked.first().answers, (QStringList{"&Store anyway", "&Put right", "&Go back"}));
+        QCOMPARE(questions().asked.first().defaultAnswer, 2);
+        QCOMPARE(typedInto->text(), typedText);
+        QVERIFY(box(qPrintable(rightBox))->text() != right);
+
+        // Put right.
+        questions().choice = 1;
+        clickOK();
+        QCOMPARE(questions().asked.size(), 2);
+        QCOMPARE(box(qPrintable(rightBox))->text(), right);
+        if (typedInto != box(qPrintable(rightBox)))
+            QCOMPARE(typedInto->text(), typedText); // the segment keeps the fare basis the agent typed
+        QCOMPARE(run->commands().size(), commandsBefore);
+        QVERIFY(!run->ended());
+        QVERIFY(run->form()->isVisible());
+        QVERIFY(shown().isEmpty());
+        QCOMPARE(area()->text(), kAddsUp);
+        QVERIFY(!marked(box(qPrintable(rightBox))));
+
+        // The next OK stores at once, with the value put right.
+        questions().choice = -1;
+        clickOK();
+        QCOMPARE(questions().asked.size(), 2);
+        const QStringList tti = run->ttiCommands();
+        QCOMPARE(tti.size(), 3);
+        QVERIFY(run->ended());
+        QVERIFY2(tti.join(QLatin1Char('\n')).contains(right.section(QLatin1Char('/'), -1)), qPrintable(tti.join('\n')));
+        if (row > 0)
+            QVERIFY(tti.last().contains(typedText));
     }
 
     // The form's own checks come first: a faulty box gives its message and no question.

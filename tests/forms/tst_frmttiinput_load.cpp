@@ -689,12 +689,14 @@ private slots:
         QVERIFY(!QFontInfo(box("txtFare")->font()).fixedPitch());
     }
 
+    // Tab and Shift+Tab visit every box that can be typed into and the buttons, round the form; the read-only
+    // boxes (segment, Segm. Relation, Pass. Relation) are passed by, while a click still enters them.
     void tabOrder() {
         run->startOnHost(FareUpdateHarness::scenario(QStringLiteral("sample")));
-        const QStringList expected = {"lstSegList", "txtFareBasis", "txtTicketDes",      "txtNVB",    "txtNVA",
-                                      "txtBG",      "txtFare",      "txtFareIdentifier", "txtEquiv",  "txtSegRel",
-                                      "txtPassRel", "txtTaxes",     "txtFareCalc",       "cmdOK",     "cmdApply",
-                                      "cmdCancel",  "cmdReset",     "txtSegment",        "lstSegList"};
+        const QStringList expected = {"lstSegList", "txtFareBasis", "txtTicketDes", "txtNVB",
+                                      "txtNVA",     "txtBG",        "txtFare",      "txtFareIdentifier",
+                                      "txtEquiv",   "txtTaxes",     "txtFareCalc",  "cmdOK",
+                                      "cmdApply",   "cmdCancel",    "cmdReset",     "lstSegList"};
         run->button("cmdApply")->setEnabled(true); // a disabled button is skipped by Tab; the order is the same
         QVERIFY(run->list()->hasFocus());
         QStringList visited = {QApplication::focusWidget()->objectName()};
@@ -703,6 +705,21 @@ private slots:
             visited.append(QApplication::focusWidget()->objectName());
         }
         QCOMPARE(visited, expected);
+
+        QStringList back = {QApplication::focusWidget()->objectName()};
+        for (int i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            back.append(QApplication::focusWidget()->objectName());
+        }
+        QStringList reversed(expected.rbegin(), expected.rend());
+        QCOMPARE(back, reversed);
+
+        for (const char *readOnly : {"txtSegment", "txtSegRel", "txtPassRel"}) {
+            QLineEdit *target = box(readOnly);
+            QVERIFY(target->isReadOnly());
+            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(4, target->height() / 2));
+            QVERIFY2(target->hasFocus(), readOnly);
+        }
     }
 
     // The fare basis, ticket designator, NVB, NVA and BG columns of the list rows start under their labels and

@@ -110,6 +110,51 @@ private slots:
         QVERIFY(keys.at(0) != keys.at(1));
         QCOMPARE(result, proceeds);
     }
+
+    // Three answers: Enter and Esc choose the ones named for them, the access key of another chooses it, and a key
+    // only kept down answers nothing.
+    void threeAnswers_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("click");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << QString() << 2;
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier) << QString() << 2;
+        QTest::newRow("Alt+P") << int(Qt::Key_P) << int(Qt::AltModifier) << QString() << 1;
+        QTest::newRow("Alt+S") << int(Qt::Key_S) << int(Qt::AltModifier) << QString() << 0;
+        QTest::newRow("Put right") << 0 << 0 << QStringLiteral("&Put right") << 1;
+        QTest::newRow("Store anyway") << 0 << 0 << QStringLiteral("&Store anyway") << 0;
+        QTest::newRow("Go back") << 0 << 0 << QStringLiteral("&Go back") << 2;
+    }
+    void threeAnswers() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, click);
+        QFETCH(int, chosen);
+        QuestionBoxPresenter presenter;
+        Seen seen;
+        answer(seen, [&](QMessageBox &box) {
+            if (key != 0) {
+                // An access key acts in the active window only.
+                box.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&box));
+                QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key(key),
+                                Qt::KeyboardModifiers(modifiers));
+                // An access key presses its button as a click that shows for a moment.
+                QTRY_VERIFY(!box.isVisible());
+                return;
+            }
+            for (QAbstractButton *button : box.buttons()) {
+                if (button->text() == click)
+                    QTest::mouseClick(button, Qt::LeftButton);
+            }
+        });
+        const int result = presenter.choose(QStringLiteral("Tarifix fare check"), QStringLiteral("Put it right?"),
+                                            {"&Store anyway", "&Put right", "&Go back"}, 2, 2);
+        QCOMPARE(seen.buttons, (QStringList{"&Go back", "&Put right", "&Store anyway"}));
+        QVERIFY(!seen.closedByRepeat);
+        QCOMPARE(result, chosen);
+    }
 };
 
 QTEST_MAIN(TestQuestionBoxPresenter)

@@ -41,7 +41,8 @@ public:
 
 // Records every question and answers with `answer`, set ahead of time. It proceeds unless told otherwise, so that
 // a test that does not look at the questions runs as it would without them. `onAsk` runs while the question is
-// "open".
+// "open". A question with several answers gets `choice` when it is set, else its first answer (proceed) or, with
+// `answer` false, its escape answer.
 class RecordingQuestions : public QuestionPresenter {
 public:
     struct Asked {
@@ -49,17 +50,29 @@ public:
         QString text;
         QString proceed;
         QString goBack;
+        QStringList answers; // every answer, in the order offered
+        int defaultAnswer = 1;
     };
 
     bool askToProceed(const QString &title, const QString &text, const QString &proceed,
                       const QString &goBack) override {
-        asked.append({title, text, proceed, goBack});
+        asked.append({title, text, proceed, goBack, {proceed, goBack}, 1});
         if (onAsk)
             onAsk(asked.last());
         return answer;
     }
+    int choose(const QString &title, const QString &text, const QStringList &answers, int defaultAnswer,
+               int escapeAnswer) override {
+        asked.append({title, text, answers.value(0), answers.value(escapeAnswer), answers, defaultAnswer});
+        if (onAsk)
+            onAsk(asked.last());
+        if (choice >= 0)
+            return choice;
+        return answer ? 0 : escapeAnswer;
+    }
 
     QList<Asked> asked;
     bool answer = true;
+    int choice = -1;
     std::function<void(const Asked &)> onAsk;
 };
