@@ -4,6 +4,7 @@
 #include "fare/FareRecord.h"
 #include "fare/FareUpdateView.h"
 #include "fare/ScriptEnvironment.h"
+#include "fare/StoredFareJournal.h"
 #include "fare/StoredFareProgress.h"
 #include "hostlib/HostTerminal.h"
 #include "hostlib/IniFile.h"
@@ -45,6 +46,10 @@ public:
     // What the host holds of that stored fare: while a refused command leaves it half-written, the agent is told
     // what it lacks, and leaving the form first asks.
     StoredFareProgress storedFare;
+    // The booking's record locator, read with its segments when the fare update form loads (empty: not known).
+    QString strRecordLocator;
+    // This run's part in the journal of stored fares (fare/StoredFareUpdate).
+    StoredFareJournal::RunState journal;
     KeyHandler keyHandler;
 
     // True once EndScript has begun: no handler may run and no host command may be sent after it.

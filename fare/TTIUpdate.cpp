@@ -182,8 +182,8 @@ QString overlongCommands(ScriptServices &services, const FareRecord &fare, const
 // on the host's reply before the next goes out. What the host accepted is kept in the run's stored-fare progress.
 class Update {
 public:
-    Update(Common &common, const FareUpdateView &form, const TTIUpdate::BuildObserver &observer)
-        : m_common(common), m_form(form), m_observer(observer), m_services(*common.objServices),
+    Update(Common &common, const FareUpdateView &form, const TTIUpdate::BuildObserver &observer, TTIUpdate::Log *log)
+        : m_common(common), m_form(form), m_observer(observer), m_log(log), m_services(*common.objServices),
           m_terminal(common.terminal()), m_fare(common.fare), m_builder(m_services), m_replyReader(m_services),
           m_tstParser(m_services), m_knownTST(common.strStoredTSTNum), m_tstNumber(m_knownTST) {}
 
@@ -201,6 +201,13 @@ public:
         // Command 1: the fare level. Once a stored fare was created in this run, it is updated instead of creating
         // another one beside it.
         const QString reply1 = send(1, fareLevelBag(m_form, m_knownTST));
+        // An update of a stored fare that the host no longer has: whoever passed the log decides what follows.
+        if (m_log && !m_knownTST.isEmpty() &&
+            ScriptFunctions::ToBoolean(
+                m_replyReader.ParseResponse(reply1).Item(QStringLiteral("blnKeyTSTNotFound")))) {
+            m_log->storedFareGone = true;
+            return false;
+        }
         if (!accepted(1, reply1))
             return false;
         m_tstNumber = readAccepted(1, [&] { return storedFareNumber(reply1); });
@@ -242,8 +249,13 @@ private:
             m_observer(bag);
         const QString command = m_builder.Build(bag);
         try {
-            return m_terminal.SendCommand(command);
+            const QString reply = m_terminal.SendCommand(command);
+            if (m_log)
+                m_log->exchanges.append({command, reply});
+            return reply;
         } catch (const ScriptError &) {
+            if (m_log)
+                m_log->exchanges.append({command, QString(), false});
             const qint32 code = m_services.ErrorNumber();
             if (code == LibraryErrors::LinkFailed || code == LibraryErrors::LinkTimeout)
                 saveNotCarriedOut(number,
@@ -369,6 +381,7 @@ private:
     Common &m_common;
     const FareUpdateView &m_form;
     const TTIUpdate::BuildObserver &m_observer;
+    TTIUpdate::Log *m_log;
     ScriptServices &m_services;
     HostTerminal &m_terminal;
     const FareRecord &m_fare;
@@ -382,6 +395,10 @@ private:
 } // namespace
 
 namespace TTIUpdate {
+
+QString SegmentName(const FareRecord &fare, int s) {
+    return segmentName(fare, s);
+}
 
 QString RefusalText(int command, const QString &reply, const StoredFareProgress &storedFare) {
     // The host's words: its error display's text after the echo and the blank line, or whatever else it answered.
@@ -445,16 +462,12 @@ bool FlightNumbersAgree(const QString &flight, const QString &number) {
     return flight == number;
 }
 
-bool Send(Common &common, const FareUpdateView &form, const BuildObserver &observer) {
+bool Send(Common &common, const FareUpdateView &form, const BuildObserver &observer, Log *log) {
     return common.Guard(ErrorConstants::errSendTTICommand, [&]() -> bool {
         if (!common.objServices)
             throw std::logic_error("no script services");
-        return Update(common, form, observer).run();
+        return Update(common, form, observer, log).run();
     });
 }
 
 } // namespace TTIUpdate
-
-bool Common::SendTTICommand(const FareUpdateView &form) {
-    return TTIUpdate::Send(*this, form, {});
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fare/StoredFareJournal.h"
 #include "fare/StoredFareProgress.h"
 #include "hostlib/ResultBag.h"
 
@@ -8,16 +9,30 @@
 #include <functional>
 
 class Common;
+struct FareRecord;
 class FareUpdateView;
 
-// The stored-fare update of module Common (Common::SendTTICommand), with a hook that sees every bag before it is
-// handed to TTICommand::Build, so that a test can check the keys and values of each command.
+// The stored-fare update of module Common (Common::SendTTICommand runs it through fare/StoredFareUpdate, which adds
+// the journal of stored fares), with a hook that sees every bag before it is handed to TTICommand::Build, so that a
+// test can check the keys and values of each command.
 namespace TTIUpdate {
 
 using BuildObserver = std::function<void(const ResultBag &)>;
 
-// Common::SendTTICommand with an observer (may be empty). Runs under the handler of SendTTICommand (code 120).
-bool Send(Common &common, const FareUpdateView &form, const BuildObserver &observer);
+// What one update sent and what came back, for the journal of stored fares.
+struct Log {
+    QList<StoredFareJournal::Exchange> exchanges;
+    // The host answered the fare level of an update that the stored fare it addressed does not exist. The agent was
+    // not told: whoever passed the log decides what follows.
+    bool storedFareGone = false;
+};
+
+// The stored-fare update with an observer (may be empty) and a log (may be null). Runs under the handler of
+// SendTTICommand (code 120).
+bool Send(Common &common, const FareUpdateView &form, const BuildObserver &observer, Log *log = nullptr);
+
+// Segment s of the fare as the agent knows it: "OSL-CPH SK 1462".
+QString SegmentName(const FareRecord &fare, int s);
 
 // Whether the agent may leave the fare update form without storing (Cancel, Esc, the close box). While the stored
 // fare that this form's OK made is half-written, asks once, "Go back" being the default; leaving anyway, the agent

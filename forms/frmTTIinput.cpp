@@ -540,6 +540,7 @@ void frmTTIinput::Form_Load() {
         terminal.Refresh();
 
         const int count = countReader.SegmentCount();
+        m_common.strRecordLocator = countReader.RecordLocator(); // names the booking in the journal of stored fares
         for (int i = 0; i < count; ++i) {
             ResultBag bag;
             bag.Add(QStringLiteral("intKeyIndex"), qint16(i));

@@ -1,8 +1,8 @@
 // The judging of a TTI reply and the reading of its stored-fare number, on any text. ParseResponse never fails and
 // accepts only a host screen whose first line starts with TTI and whose second line is one of the accepted status
-// lines, whatever word stands for the number; ReadTSTNumber reads a number exactly when the reply is accepted and
-// that word is a stored fare's number, and otherwise fails with error 9004 only. CR LF line ends and trailing blanks
-// change neither.
+// lines, whatever word stands for the number, and tells a stored fare not found only from the error display that
+// says exactly that; ReadTSTNumber reads a number exactly when the reply is accepted and that word is a stored fare's
+// number, and otherwise fails with error 9004 only. CR LF line ends and trailing blanks change neither.
 
 #include "fuzz/FuzzSupport.h"
 #include "hostlib/LibraryErrors.h"
@@ -30,11 +30,20 @@ Judgement judge(const QString &reply) {
         FUZZ_CHECK(false, QStringLiteral("ParseResponse threw"));
     }
     const ResultItem *item = response.Item(QStringLiteral("blnKeyTST"));
-    FUZZ_CHECK(response.Count() == 1 && item && std::holds_alternative<bool>(item->Value()),
+    const ResultItem *notFound = response.Item(QStringLiteral("blnKeyTSTNotFound"));
+    FUZZ_CHECK(response.Count() == 2 && item && std::holds_alternative<bool>(item->Value()) && notFound &&
+                   std::holds_alternative<bool>(notFound->Value()),
                QStringLiteral("ParseResponse gave ") + Fuzz::dump(response));
     j.accepted = std::get<bool>(item->Value());
 
     const QStringList body = TTICommand::ReplyBody(reply);
+    if (std::get<bool>(notFound->Value())) {
+        QStringList words = body;
+        words.removeAll(QString());
+        FUZZ_CHECK(!j.accepted && reply.startsWith(QLatin1String("TTI")) &&
+                       words == QStringList{QStringLiteral("STORED FARE NOT FOUND")},
+                   QStringLiteral("a reply taken for a stored fare not found: ") + body.join(QLatin1Char('|')));
+    }
     for (const QString &line : body)
         FUZZ_CHECK(line.size() <= 64 && !line.endsWith(QLatin1Char(' ')), QStringLiteral("ReplyBody: ") + line);
     if (j.accepted) {

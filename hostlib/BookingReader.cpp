@@ -25,6 +25,23 @@ bool allOf(QStringView text, bool (*test)(QChar)) {
     return true;
 }
 
+// The record locator of the header line "BOOKING 7XK4QP   OSLSK2100 ...": the word after the header's name, when it
+// is capitals and digits only; empty otherwise.
+QString recordLocatorOf(const QString &header) {
+    constexpr qsizetype kMaxLocator = 10;
+    const QString rest = header.mid(QStringLiteral("BOOKING").size());
+    if (!rest.startsWith(QLatin1Char(' ')))
+        return {};
+    const QString word = rest.trimmed().section(QLatin1Char(' '), 0, 0);
+    if (word.size() > kMaxLocator)
+        return {};
+    for (const QChar c : word) {
+        if (!isCapital(c) && !isDigit(c))
+            return {};
+    }
+    return word;
+}
+
 // A number right-aligned in a fixed field ("  3", " 12", "123"); empty when it is none.
 QString rightAlignedNumber(const QString &field) {
     const QString value = field.trimmed();
@@ -117,12 +134,18 @@ const QList<BookingReader::Segment> &BookingReader::segments() {
             fail(services, QStringLiteral("it holds too many segments"));
     }
     m_segments = segments;
+    m_recordLocator = recordLocatorOf(lines->at(first));
     m_read = true;
     return m_segments;
 }
 
 qint16 BookingReader::SegmentCount() {
     return qint16(segments().size());
+}
+
+QString BookingReader::RecordLocator() {
+    segments();
+    return m_recordLocator;
 }
 
 ResultBag BookingReader::ReadSegment(ResultBag bag) {

@@ -15,6 +15,9 @@ public:
     // Fills bag with booking segment "intKeyIndex" (from 0) and returns it: "strKeyLineNumber", "strKeyAirline",
     // "strKeyBookingClass", "strKeyBoardPoint", "strKeyOffPoint", "strKeyFlightNumber" (a number or "OPEN").
     ResultBag ReadSegment(ResultBag bag);
+    // The booking's record locator, the word after "BOOKING" in the header line (capitals and digits, at most ten);
+    // empty when the header holds none. The booking is read as for the segments, and refused alike.
+    QString RecordLocator();
 
 private:
     struct Segment {
@@ -25,4 +28,5 @@ private:
     HostTerminal &m_terminal;
     bool m_read = false;
     QList<Segment> m_segments;
+    QString m_recordLocator;
 };

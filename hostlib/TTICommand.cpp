@@ -181,7 +181,13 @@ ResultBag TTICommand::ParseResponse(const QString &reply) {
     const QStringList body = ReplyBody(reply);
     const bool ok =
         reply.startsWith(QLatin1String("TTI")) && !body.isEmpty() && accepted.match(body.first()).hasMatch();
+    // The error display: the echo, then the host's words alone, after a blank line.
+    QStringList words = body;
+    words.removeAll(QString());
+    const bool notFound =
+        reply.startsWith(QLatin1String("TTI")) && !ok && words == QStringList{QStringLiteral("STORED FARE NOT FOUND")};
     ResultBag bag;
     bag.Add(QStringLiteral("blnKeyTST"), ok);
+    bag.Add(QStringLiteral("blnKeyTSTNotFound"), notFound);
     return bag;
 }

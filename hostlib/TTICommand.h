@@ -29,7 +29,8 @@ public:
     QString Build(const ResultBag &bag);
 
     // A bag holding "blnKeyTST": True when the reply accepts a TTI command, whether or not the stored fare's number
-    // in it can be read. Never fails.
+    // in it can be read; and "blnKeyTSTNotFound": True when it is the host's error display saying that the stored
+    // fare the command names does not exist. Never fails.
     ResultBag ParseResponse(const QString &reply);
 
     // A value as the syntax writes it: between double quotes, printable ASCII as it is except '"', '%' and the small

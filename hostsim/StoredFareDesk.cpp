@@ -371,6 +371,10 @@ StoredFareDesk::StoredFare *StoredFareDesk::fare(const QString &number) {
     return nullptr;
 }
 
+bool StoredFareDesk::remove(int number) {
+    return m_fares.removeIf([&](const StoredFare &stored) { return stored.number == number; }) > 0;
+}
+
 bool StoredFareDesk::rejectNextOnce(int command) {
     if (command < 1 || command > 3)
         return false;
@@ -490,7 +494,7 @@ QString StoredFareDesk::fareLevel(const QString &echo, const Elements &elements)
         *existing = updated;
         return echo + QStringLiteral("\nTST %1 UPDATED\n").arg(updated.number);
     }
-    updated.number = int(m_fares.size()) + 1;
+    updated.number = ++m_lastNumber;
     m_fares.append(updated);
     return echo + QStringLiteral("\nTST %1 CREATED\n").arg(updated.number);
 }

@@ -66,6 +66,10 @@ public:
 
     const QList<StoredFare> &storedFares() const { return m_fares; }
 
+    // Removes stored fare `number`, as an agent who deletes it at a terminal does: a later command addressed to it
+    // gets "STORED FARE NOT FOUND", and its number is not given to another stored fare. False when there is none.
+    bool remove(int number);
+
     // The next command of the given kind (1 TTIF, 2 TTIC, 3 TTIS) that the host receives is rejected once, with the
     // scenario's rejection text, as a forced rejection of the scenario would be: a trainer's way to show the agent a
     // host that refuses an update. False, and nothing changes, for any other number.
@@ -81,6 +85,7 @@ private:
 
     const Scenario &m_scenario;
     QList<StoredFare> m_fares;
+    int m_lastNumber = 0;                                // the highest number given to a stored fare so far
     int m_received[4] = {0, 0, 0, 0};                    // TTI commands received, by command 1 to 3
     bool m_rejectNext[4] = {false, false, false, false}; // rejections asked for at run time, by command 1 to 3
 };

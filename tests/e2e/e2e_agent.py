@@ -698,6 +698,39 @@ class EndToEnd(AgentTest):
         self.assertEqual(self.stored_fares(), [])
         self.assertNotIn("message ", self.err.text())
 
+    def test_second_run_updates_the_stored_fare(self):
+        """A second run on the booking: OK asks once, and Enter updates stored fare 1 instead of making stored fare 2."""
+        self.start_terminal("sample")
+        self.start_tool()
+        form = self.window("Tarifix", wide=True)
+        self.keys(form, "alt+o")
+        self.assertEqual(self.tool_ended(), 0)
+        self.assertNotIn("question ", self.err.text())
+
+        self.start_tool()
+        form = self.window("Tarifix", wide=True)
+        self.keys(form, "alt+b")
+        self.type_text(form, "2pc")
+        self.keys(form, "alt+o")
+        asked = self.err.wait_for(r"question Tarifix \| (.*)", "the question of which stored fare").group(1)
+        self.assertIn("Stored fare 1 holds the fare stored for this booking", asked)
+        question = self.window("Tarifix", besides=(form,))
+        self.keys(question, "Return")
+        self.err.wait_for(r"answer Tarifix \| &Update stored fare 1", "the answer")
+        self.assertEqual(self.tool_ended(), 0)
+
+        fares = self.stored_fares()
+        self.assertEqual(len(fares), 1, fares)
+        self.assertEqual([l["baggage"] for l in fares[0]["lines"]], ["2PC", "1PC", "1PC"])
+        with open(os.path.join(self.folders["XDG_DATA_HOME"], "Tarifix", "stored-fares.jsonl")) as journal:
+            records = [json.loads(line) for line in journal]
+        self.assertEqual([(r["booking"], r["passengers"], r["segments"], r["storedFare"], r["outcome"])
+                          for r in records], [("7XK4QP", "1-2", "3-5", "1", "stored")] * 2)
+        self.assertTrue(records[1]["commands"][0]["command"].startswith('TTIF/TS"1"/'), records[1]["commands"])
+        for record in records:  # the time with its offset from UTC
+            self.assertRegex(record["time"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d)$")
+        self.assertNotIn("message ", self.err.text())
+
     def test_terminal_ends_while_the_form_is_open(self):
         """The terminal goes away under the open form; OK then tells the agent at once, and the tool ends."""
         self.start_terminal("sample")

@@ -1,4 +1,5 @@
 #include "fare/CommonConstants.h"
+#include "fare/StoredFareJournal.h"
 #include "forms/MessageBoxPresenter.h"
 #include "forms/frmFQQinput.h"
 #include "hostlib/LibraryErrors.h"
@@ -694,8 +695,20 @@ private slots:
         QVERIFY(run->ttiCommands().isEmpty());
 
         const QDir data(run->fixture->dataFolder);
-        const QStringList files = data.entryList(QDir::Files);
+        const QStringList files = data.entryList({QStringLiteral("unsent-*")}, QDir::Files);
         QCOMPARE(files.size(), 1);
+        // The journal of stored fares names the booking the form read, and that nothing was stored.
+        QFile journalFile(StoredFareJournal::Path(data.path()));
+        QVERIFY(journalFile.open(QIODevice::ReadOnly));
+        const QList<QByteArray> records = journalFile.readAll().split('\n');
+        QCOMPARE(records.size(), 2); // one record, with its line end
+        const std::optional<StoredFareJournal::Record> record = StoredFareJournal::FromLine(records.first());
+        QVERIFY(record);
+        QCOMPARE(record->booking, QStringLiteral("7XK4QP"));
+        QCOMPARE(record->segments, QStringLiteral("3-5"));
+        QCOMPARE(record->outcome, StoredFareJournal::Outcome::NotSent);
+        QCOMPARE(record->exchanges.size(), 1);
+        QVERIFY(!record->exchanges.first().answered);
         QVERIFY(message.text.contains(QStringLiteral("in the file:\r\n") +
                                       QDir::toNativeSeparators(data.filePath(files.first())) + QStringLiteral("\r\n")));
         QFile saved(data.filePath(files.first()));

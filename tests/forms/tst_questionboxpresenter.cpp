@@ -155,6 +155,45 @@ private slots:
         QVERIFY(!seen.closedByRepeat);
         QCOMPARE(result, chosen);
     }
+
+    // A question of three answers: Enter gives the default, Esc and the close box the escape answer, a click the
+    // answer named; a key only kept down answers nothing.
+    void chooseGivesTheAnswerChosen_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("Enter") << "Enter" << 0;
+        QTest::newRow("Esc") << "Esc" << 2;
+        QTest::newRow("close box") << "close" << 2;
+        QTest::newRow("click New") << "&New stored fare" << 1;
+        QTest::newRow("click Go back") << "&Go back" << 2;
+    }
+    void chooseGivesTheAnswerChosen() {
+        QFETCH(QString, how);
+        QFETCH(int, chosen);
+        QuestionBoxPresenter presenter;
+        Seen seen;
+        answer(seen, [&](QMessageBox &box) {
+            QWidget *target = box.focusWidget() ? box.focusWidget() : &box;
+            if (how == QLatin1String("Enter"))
+                QTest::keyClick(target, Qt::Key_Return);
+            else if (how == QLatin1String("Esc"))
+                QTest::keyClick(target, Qt::Key_Escape);
+            else if (how == QLatin1String("close"))
+                box.close();
+            for (QAbstractButton *button : box.buttons()) {
+                if (button->text() == how)
+                    QTest::mouseClick(button, Qt::LeftButton);
+            }
+        });
+        const QStringList answers{QStringLiteral("&Update stored fare 2"), QStringLiteral("&New stored fare"),
+                                  QStringLiteral("&Go back")};
+        const int result = presenter.choose(QStringLiteral("Tarifix"), QStringLiteral("Update?"), answers, 0, 2);
+        QCOMPARE(seen.title, QStringLiteral("Tarifix"));
+        QCOMPARE(seen.text, QStringLiteral("Update?"));
+        QCOMPARE(seen.buttons, (QStringList{"&Go back", "&New stored fare", "&Update stored fare 2"}));
+        QVERIFY(!seen.closedByRepeat);
+        QCOMPARE(result, chosen);
+    }
 };
 
 QTEST_MAIN(TestQuestionBoxPresenter)

@@ -113,6 +113,42 @@ private slots:
         QCOMPARE(readAll(), expected);
     }
 
+    // The record locator names the booking in the journal of stored fares: only a plain word of capitals and digits
+    // after "BOOKING" is one, and a header without one still reads the segments.
+    void readsTheRecordLocator_data() {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("locator");
+        QTest::newRow("sample") << "BOOKING 7XK4QP   OSLSK2100   10FEB 0915Z"
+                                << "7XK4QP";
+        QTest::newRow("header alone") << "BOOKING K2PW9D"
+                                      << "K2PW9D";
+        QTest::newRow("trailing blanks") << "BOOKING K2PW9D   "
+                                         << "K2PW9D";
+        QTest::newRow("two blanks before") << "BOOKING  K2PW9D   OSLSK2100"
+                                           << "K2PW9D";
+        QTest::newRow("none") << "BOOKING"
+                              << "";
+        QTest::newRow("glued to the header") << "BOOKINGK2PW9D"
+                                             << "";
+        QTest::newRow("small letters") << "BOOKING k2pw9d"
+                                       << "";
+        QTest::newRow("a sign") << "BOOKING K2PW/D"
+                                << "";
+        QTest::newRow("ten characters") << "BOOKING ABCDE12345"
+                                        << "ABCDE12345";
+        QTest::newRow("eleven characters") << "BOOKING ABCDE123456"
+                                           << "";
+    }
+    void readsTheRecordLocator() {
+        QFETCH(QString, header);
+        QFETCH(QString, locator);
+        script->booking = header + QStringLiteral("\n  1.LIE/TORE MR\n  2  SK 1303 Y  02JUN OSLLHR HK1  0750 0935\n");
+        BookingReader reader(*terminal);
+        QCOMPARE(reader.RecordLocator(), locator);
+        QCOMPARE(reader.SegmentCount(), qint16(1));
+        QCOMPARE(script->bookingReads, 1);
+    }
+
     void aBookingWithoutSegmentsHasNone() {
         script->booking = QStringLiteral("BOOKING 7XK4QP\n  1.HANSEN/KARI MRS\n  2 AP OSL 22 33 44 55\n");
         BookingReader reader(*terminal);

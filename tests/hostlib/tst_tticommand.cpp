@@ -367,30 +367,41 @@ private slots:
     void judgesReplies_data() {
         QTest::addColumn<QString>("reply");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("created") << "TTIF/EQ\"\"\nTST 1 CREATED\n" << true;
-        QTest::newRow("updated, CR LF") << "TTIF/TS\"1\"\r\nTST 1 UPDATED\r\n" << true;
+        QTest::addColumn<bool>("notFound");
+        QTest::newRow("created") << "TTIF/EQ\"\"\nTST 1 CREATED\n" << true << false;
+        QTest::newRow("updated, CR LF") << "TTIF/TS\"1\"\r\nTST 1 UPDATED\r\n" << true << false;
         QTest::newRow("fare calculation with flights")
             << "TTIC/TS\"1\"\nTST 1 FARE CALCULATION STORED\nFLIGHT LINES\n 1 SK1462 M  12MAR OSLCPH\n"
-            << true;
-        QTest::newRow("segment data, trailing blanks") << "TTIS/TS\"1\"\nTST 12 SEGMENT DATA STORED   \n" << true;
-        QTest::newRow("error display") << "TTIF/EQ\"\"\n\nFARE NEEDS CURRENCY AND AMOUNT\n" << false;
-        QTest::newRow("error display quoting a status") << "TTIF/EQ\"\"\n\nTST 1 CREATED\n" << false;
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("echo only") << "TTIF/EQ\"\"\n" << false;
-        QTest::newRow("no echo") << "TST 1 CREATED\n" << false;
-        QTest::newRow("other display") << "FXP\nTST 1 CREATED\n" << false;
-        QTest::newRow("status with more") << "TTIF\nTST 1 CREATED AND MORE\n" << false;
+            << true << false;
+        QTest::newRow("segment data, trailing blanks") << "TTIS/TS\"1\"\nTST 12 SEGMENT DATA STORED   \n"
+                                                       << true << false;
+        QTest::newRow("error display") << "TTIF/EQ\"\"\n\nFARE NEEDS CURRENCY AND AMOUNT\n" << false << false;
+        QTest::newRow("error display quoting a status") << "TTIF/EQ\"\"\n\nTST 1 CREATED\n" << false << false;
+        QTest::newRow("empty") << "" << false << false;
+        QTest::newRow("echo only") << "TTIF/EQ\"\"\n" << false << false;
+        QTest::newRow("no echo") << "TST 1 CREATED\n" << false << false;
+        QTest::newRow("other display") << "FXP\nTST 1 CREATED\n" << false << false;
+        QTest::newRow("status with more") << "TTIF\nTST 1 CREATED AND MORE\n" << false << false;
         // The host took the command; the number is the reader's to refuse (readsTheTSTNumber).
-        QTest::newRow("number not a number") << "TTIF\nTST X CREATED\n" << true;
-        QTest::newRow("number unreadable") << "TTIF/EQ\"\"\nTST ? CREATED\n" << true;
-        QTest::newRow("number missing") << "TTIF\nTST  CREATED\n" << false;
-        QTest::newRow("line too long") << "TTIF\nTST 1 CREATED\n" + QString(65, QLatin1Char('A')) << false;
+        QTest::newRow("number not a number") << "TTIF\nTST X CREATED\n" << true << false;
+        QTest::newRow("number unreadable") << "TTIF/EQ\"\"\nTST ? CREATED\n" << true << false;
+        QTest::newRow("number missing") << "TTIF\nTST  CREATED\n" << false << false;
+        QTest::newRow("stored fare not found") << "TTIF/TS\"4\"\n\nSTORED FARE NOT FOUND\n" << false << true;
+        QTest::newRow("not found, CR LF, trailing blanks") << "TTIC/TS\"4\"\r\n\r\nSTORED FARE NOT FOUND  \r\n"
+                                                           << false << true;
+        QTest::newRow("not found and more words") << "TTIF/TS\"4\"\n\nSTORED FARE NOT FOUND\nTRY TQT\n"
+                                                  << false << false;
+        QTest::newRow("not found, other display") << "TQT4\n\nSTORED FARE NOT FOUND\n" << false << false;
+        QTest::newRow("line too long") << "TTIF\nTST 1 CREATED\n" + QString(65, QLatin1Char('A')) << false << false;
     }
     void judgesReplies() {
         QFETCH(QString, reply);
         QFETCH(bool, accepted);
+        QFETCH(bool, notFound);
         TTICommand command(*services);
-        QCOMPARE(ScriptFunctions::ToBoolean(command.ParseResponse(reply).Item(QStringLiteral("blnKeyTST"))), accepted);
+        const ResultBag judged = command.ParseResponse(reply);
+        QCOMPARE(ScriptFunctions::ToBoolean(judged.Item(QStringLiteral("blnKeyTST"))), accepted);
+        QCOMPARE(ScriptFunctions::ToBoolean(judged.Item(QStringLiteral("blnKeyTSTNotFound"))), notFound);
         QCOMPARE(services->ErrorNumber(), 0);
     }
 

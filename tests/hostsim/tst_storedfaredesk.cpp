@@ -212,6 +212,24 @@ private slots:
         QCOMPARE(host->send(QStringLiteral("TQT2")), errorDisplay(QStringLiteral("TQT2"), "STORED FARE NOT FOUND"));
     }
 
+    // A stored fare deleted at the terminal: every command addressed to it is refused as not found, and its number
+    // is never given to the next stored fare (a journal that names it must not find another fare under it).
+    void removedStoredFareIsNotFound() {
+        host->send(kCreate);
+        host->send(kCreate);
+        QVERIFY(host->storedFareDesk().remove(1));
+        QVERIFY(!host->storedFareDesk().remove(1));
+        for (const QString &command :
+             {QStringLiteral("TTIF/TS\"1\"/EQ\"\"/PA\"\"/SA\"\"/FI\"F\"/FA\"NOK4700\""),
+              QStringLiteral("TTIC/TS\"1\"/FC\"CALC\""),
+              QStringLiteral("TTIS/TS\"1\"/LN\"\"/FB\"\"/BG\"\"/NB\"\"/NA\"\""), QStringLiteral("TQT1")})
+            QCOMPARE(host->send(command), errorDisplay(command, "STORED FARE NOT FOUND"));
+        QCOMPARE(stored(QStringLiteral("TQT")).number, 2);
+        QVERIFY(host->send(kCreate).endsWith(QLatin1String("\nTST 3 CREATED\n")));
+        QVERIFY(host->storedFareDesk().remove(3));
+        QVERIFY(host->send(kCreate).endsWith(QLatin1String("\nTST 4 CREATED\n")));
+    }
+
     void displayOfSeveralAndNone() {
         QCOMPARE(host->send(QStringLiteral("TQT")), errorDisplay(QStringLiteral("TQT"), "NO STORED FARE"));
         host->send(kCreate);

@@ -41,15 +41,15 @@ public:
 
 // Records every question and answers with `answer`, set ahead of time. It proceeds unless told otherwise, so that
 // a test that does not look at the questions runs as it would without them. `onAsk` runs while the question is
-// "open". A question with several answers gets `choice` when it is set, else its first answer (proceed) or, with
-// `answer` false, its escape answer.
+// "open". A question with several answers gets the next of `choices`, else `choice` when it is set, else (see
+// choose()) what its default implies.
 class RecordingQuestions : public QuestionPresenter {
 public:
     struct Asked {
         QString title;
         QString text;
-        QString proceed;
-        QString goBack;
+        QString proceed;     // choose: the first answer
+        QString goBack;      // choose: the answer of Esc
         QStringList answers; // every answer, in the order offered
         int defaultAnswer = 1;
     };
@@ -66,13 +66,21 @@ public:
         asked.append({title, text, answers.value(0), answers.value(escapeAnswer), answers, defaultAnswer});
         if (onAsk)
             onAsk(asked.last());
+        if (!choices.isEmpty())
+            return choices.takeFirst();
         if (choice >= 0)
             return choice;
-        return answer ? 0 : escapeAnswer;
+        // Nothing set for this question: one whose default goes back is answered as askToProceed is (`answer`: the
+        // first answer, else going back); any other takes its default.
+        if (defaultAnswer == escapeAnswer)
+            return answer ? 0 : escapeAnswer;
+        return defaultAnswer;
     }
 
     QList<Asked> asked;
     bool answer = true;
-    int choice = -1;
+    int choice = -1; // the answer to every choose() once `choices` is used up; -1: see choose()
+    // The answers to choose(), in turn.
+    QList<int> choices;
     std::function<void(const Asked &)> onAsk;
 };
