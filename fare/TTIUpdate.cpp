@@ -203,8 +203,7 @@ public:
         const QString reply1 = send(1, fareLevelBag(m_form, m_knownTST));
         // An update of a stored fare that the host no longer has: whoever passed the log decides what follows.
         if (m_log && !m_knownTST.isEmpty() &&
-            ScriptFunctions::ToBoolean(
-                m_replyReader.ParseResponse(reply1).Item(QStringLiteral("blnKeyTSTNotFound")))) {
+            ScriptFunctions::ToBoolean(m_replyReader.ParseResponse(reply1).Item(QStringLiteral("blnKeyTSTNotFound")))) {
             m_log->storedFareGone = true;
             return false;
         }

@@ -45,28 +45,3 @@ int QuestionBoxPresenter::choose(const QString &title, const QString &text, cons
     qCInfo(lcMessages).noquote() << "answer" << title << "|" << answers.value(chosen);
     return chosen;
 }
-
-int QuestionBoxPresenter::choose(const QString &title, const QString &text, const QStringList &answers,
-                                 int defaultAnswer, int escapeAnswer) {
-    qCInfo(lcMessages).noquote() << "question" << title << "|" << messageLogLine(text);
-    QMessageBox box(QApplication::activeWindow());
-    box.setIcon(QMessageBox::Question);
-    box.setWindowTitle(title);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
-    QList<QPushButton *> buttons;
-    for (const QString &answer : answers)
-        buttons.append(box.addButton(answer, QMessageBox::ActionRole));
-    if (QPushButton *enter = buttons.value(defaultAnswer))
-        box.setDefaultButton(enter);
-    if (QPushButton *escape = buttons.value(escapeAnswer))
-        box.setEscapeButton(escape);
-    HeldKeyGuard guard;
-    guard.guard(&box);
-    box.exec();
-    qsizetype chosen = buttons.indexOf(box.clickedButton());
-    if (chosen < 0)
-        chosen = escapeAnswer;
-    qCInfo(lcMessages).noquote() << "answer" << title << "|" << answers.value(chosen);
-    return int(chosen);
-}
