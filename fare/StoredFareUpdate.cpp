@@ -8,6 +8,7 @@
 #include "fare/ErrorConstants.h"
 #include "fare/StoredFareJournal.h"
 #include "hostlib/MessagePresenter.h"
+#include "hostlib/OutsideWords.h"
 #include "hostlib/QuestionPresenter.h"
 #include "hostlib/ScriptFunctions.h"
 #include "hostlib/TTICommand.h"
@@ -18,9 +19,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcJournal, "tarifix.journal")
-
-// The longest reason for a failed write that a message quotes (the file system's words).
-constexpr qsizetype kMaxReasonChars = 200;
 
 enum Choice { Update, New, GoBack };
 
@@ -117,7 +115,7 @@ void record(Common &common, const FareUpdateView &form, const TTIUpdate::Log &lo
         CommonConstants::strTitle,
         QStringLiteral("The journal of stored fares could not be written (%1). A later run on this booking will not "
                        "offer to update this stored fare.")
-            .arg(why.left(kMaxReasonChars)));
+            .arg(OutsideWords::shown(why)));
 }
 
 // One update, recorded in the journal however it ends.

@@ -246,9 +246,12 @@ void frmTTIinput::applyTabOrder() {
     // them by. A click or their label's access key still enters them, so their text can be selected and copied.
     for (QLineEdit *readOnly : {txtSegment, txtSegRel, txtPassRel})
         readOnly->setFocusPolicy(Qt::ClickFocus);
-    const std::array<QWidget *, 15> order = {lstSegList,  txtFareBasis, txtTicketDes,      txtNVB,    txtNVA,
-                                             txtBG,       txtFare,      txtFareIdentifier, txtEquiv,  txtTaxes,
-                                             txtFareCalc, cmdOK,        cmdApply,          cmdCancel, cmdReset};
+    // They keep their place in the focus chain, where they stand on the form, so that what follows them (an access
+    // key's next control) is what follows them on the screen.
+    const std::array<QWidget *, 18> order = {lstSegList, txtFareBasis, txtTicketDes,      txtNVB,   txtNVA,
+                                             txtBG,      txtFare,      txtFareIdentifier, txtEquiv, txtSegRel,
+                                             txtPassRel, txtTaxes,     txtFareCalc,       cmdOK,    cmdApply,
+                                             cmdCancel,  cmdReset,     txtSegment};
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

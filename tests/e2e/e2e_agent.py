@@ -192,11 +192,18 @@ class AgentTest(unittest.TestCase):
                         ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR")}
         for folder in self.folders.values():
             os.makedirs(folder, mode=0o700)
+        self.home = home.name
         self.started = []  # every process started, each the leader of its own process group
         self.keystrokes = 0  # keys and chords sent to the tool's windows
         self.addCleanup(self.end_processes)
         self.display = self.start_display()
         self.start_window_manager()
+
+    def new_agent_data(self):
+        """A data folder of its own for the runs that follow, as on another agent's desk: no journal of stored fares
+        from an earlier run of the test, whose host has gone with its terminal."""
+        folder = tempfile.mkdtemp(prefix="data-", dir=self.home)
+        self.folders["XDG_DATA_HOME"] = folder
 
     # --- processes -------------------------------------------------------------------------------------------
 
@@ -523,13 +530,14 @@ class EndToEnd(AgentTest):
         self.started = []
         self.terminal = None
         self.display = self.start_display()
+        self.start_window_manager()
+        self.new_agent_data()
         self.start_terminal("sample")
         self.start_tool()
         form = self.window("Tarifix", wide=True)
         self.keystrokes = 0
-        # The fare, its whole text selected on entry: after the baggage box in the Tab order (Alt+R is also Reset's
-        # access key, so it would not reach the fare at the first press).
-        self.keys(form, "alt+b", "Tab")
+        # The fare, its whole text selected on entry: Alt+R, which Reset's caption shares, enters the Fare box first.
+        self.keys(form, "alt+r")
         self.type_text(form, "nok4600")
         self.keys(form, "alt+x", "Home", "Delete", "Delete", "Delete")  # the taxes: the first one's amount
         self.type_text(form, "300")

@@ -139,6 +139,14 @@ class ClipboardAgent(AgentTest):
         self.keys(form, "alt+b")
         self.type_text(form, "20")
 
+    def put_right_and_store(self, form):
+        """After a segment's fare basis changed, the fare calculation still shows the old one: the fare check asks,
+        Put right writes the new one there, and OK stores."""
+        question = self.window("Tarifix fare check")
+        self.keys(question, "alt+p")
+        self.gone(question)
+        self.keys(form, "Return")
+
     def pricing_and_booking(self, pricing="FXP/S3-5/P1-2"):
         """The agent prices at the terminal and shows the booking; returns both screens."""
         return self.at_terminal(pricing), self.at_terminal("RT")
@@ -153,11 +161,13 @@ class ClipboardEndToEnd(ClipboardAgent):
         self.start_tool()
         self.correct_two_segments(self.window("Tarifix", wide=True))
         self.keys(self.window("Tarifix", wide=True), "Return")
+        self.put_right_and_store(self.window("Tarifix", wide=True))
         self.assertEqual(self.tool_ended(), 0)
         by_socket = re.findall(r"^\[tarifix\] (TTI.*)$", self.out.text(), re.M)
         socket_fares = self.stored_fares()
         self.assertEqual(len(by_socket), 3, self.out.text())
 
+        self.new_agent_data()
         self.start_terminal("sample")  # a fresh terminal on the same booking, which cannot start the tool
         pricing, booking = self.pricing_and_booking()
         self.copy(booking + pricing)  # one copy of both, the booking first
@@ -165,6 +175,7 @@ class ClipboardEndToEnd(ClipboardAgent):
         form = self.window("Tarifix", wide=True)
         self.correct_two_segments(form)
         self.keys(form, "Return")
+        self.put_right_and_store(form)
         by_clipboard = [self.pass_command(heading) for heading in
                         ("1 of 3: fare", "2 of 3: fare calculation", "3 of 3: segment data")]
         self.assertEqual(self.tool_status(), 0)
@@ -331,10 +342,11 @@ class ClipboardEndToEnd(ClipboardAgent):
             self.keys(form, "alt+v")
             self.type_text(form, "19APR")
             self.keys(form, "Return")
+            self.put_right_and_store(form)
 
         def fare_and_tax(form):
-            # Alt+R is also Reset's key: the fare box is reached from the fare identifier's, and Tab selects its text.
-            self.keys(form, "alt+i", "shift+Tab")
+            # Alt+R, which Reset's caption shares, enters the Fare box first, its text selected.
+            self.keys(form, "alt+r")
             self.type_text(form, "NOK4700")
             self.keys(form, "alt+x", "Home", "Delete", "Delete", "Delete")
             self.type_text(form, "300")
@@ -352,6 +364,7 @@ class ClipboardEndToEnd(ClipboardAgent):
                               ("fare and a tax", fare_and_tax)):
             for link in ("socket", "clipboard"):
                 self.count = dict.fromkeys(self.count, 0)
+                self.new_agent_data()
                 self.start_terminal("sample")
                 if link == "socket":
                     self.start_tool()

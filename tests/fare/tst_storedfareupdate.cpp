@@ -311,7 +311,7 @@ private slots:
         QVERIFY(StoredFareUpdate::Send(common, form));
         QStringList shown;
         for (const RecordingPresenter::Shown &message : std::as_const(fx->messages.shown))
-            shown.append(message.text.section(QLatin1Char('('), 0, 0));
+            shown.append(message.text.section(QLatin1Char('('), 0, 0).section(QStringLiteral("\r\n\r\n"), 0, 0));
         QCOMPARE(shown, (QStringList{"The TTI command raised an error. \r\nCheck your input.",
                                      "The journal of stored fares could not be written "}));
         QVERIFY(fx->messages.shown.last().text.endsWith(

@@ -277,7 +277,7 @@ private slots:
                  qPrintable(shown().first().text));
         QCOMPARE(run->ttiCommands().size(), 1);
         QCOMPARE(run->host->storedFareDesk().storedFares().size(), 1);
-        QCOMPARE(QDir(run->fixture->dataFolder).entryList(QDir::Files).size(), 1);
+        QCOMPARE(QDir(run->fixture->dataFolder).entryList({QStringLiteral("unsent-*")}, QDir::Files).size(), 1);
     }
 
     // A fare chosen by price line is stored for that price line's passengers only. Before, the relation came only
