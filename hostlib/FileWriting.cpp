@@ -86,6 +86,56 @@ std::optional<Journal> journalOf(const QByteArray &bytes) {
     return journal;
 }
 
+// Whether c may stand at position i of a journal line: the fixed words, or a digit of a size, or of the hash.
+bool fitsJournalAt(qsizetype i, char c) {
+    static const QByteArray model = journalLine(0, QByteArray());
+    const qsizetype oldAt = kJournalHead.size();
+    const qsizetype newAt = oldAt + kSizeDigits + kJournalNew.size();
+    const qsizetype hashAt = newAt + kSizeDigits + kJournalHash.size();
+    if ((i >= oldAt && i < oldAt + kSizeDigits) || (i >= newAt && i < newAt + kSizeDigits))
+        return c >= '0' && c <= '9';
+    if (i >= hashAt && i < hashAt + kHashDigits)
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    return c == model.at(i);
+}
+
+// The old size of a file that a rewrite extended but whose journal line is not whole: the file was first extended
+// to its full length (NUL bytes), then the journal line written into its last bytes; a writer killed in that write
+// (the system may stop a write of several pages between two of them), or a crash that lost its bytes, leaves the
+// old contents, NUL bytes and, in the journal's place, a piece of its line followed by NUL bytes.
+std::optional<qint64> unfinishedStart(const QByteArray &bytes) {
+    if (bytes.size() < kJournalSize || !bytes.endsWith('\0'))
+        return std::nullopt;
+    const qsizetype slotAt = bytes.size() - kJournalSize;
+    const char *slot = bytes.constData() + slotAt;
+    qsizetype written = 0;
+    while (written < kJournalSize && slot[written] != '\0') {
+        if (!fitsJournalAt(written, slot[written]))
+            return std::nullopt;
+        ++written;
+    }
+    for (qsizetype i = written; i < kJournalSize; ++i) {
+        if (slot[i] != '\0')
+            return std::nullopt;
+    }
+    qint64 oldSize = slotAt;
+    if (written >= kJournalHead.size() + kSizeDigits) {
+        // The piece names the old size: the old contents may then end in NUL bytes of their own.
+        bool ok = false;
+        oldSize = QByteArray(slot + kJournalHead.size(), kSizeDigits).toLongLong(&ok);
+        if (!ok || oldSize > slotAt)
+            return std::nullopt;
+    } else {
+        while (oldSize > 0 && bytes.at(oldSize - 1) == '\0')
+            --oldSize;
+    }
+    for (qsizetype i = oldSize; i < slotAt; ++i) {
+        if (bytes.at(i) != '\0')
+            return std::nullopt;
+    }
+    return oldSize;
+}
+
 } // namespace
 
 namespace FileWriting {
@@ -264,7 +314,15 @@ bool RewriteInPlace(QFile &file, const QByteArray &oldBytes, const QByteArray &n
     const qint64 copyAt = copyOffset(oldSize, newSize);
     QString why;
     // 1 and 2: the journal at the far end, then the copy before it (and the new tail between the old end and the
-    // copy, so that step 3 needs no new room on the disk). Until both are whole the file reads as the old one.
+    // copy, so that step 3 needs no new room on the disk). Until both are whole the file reads as the old one. The
+    // file is extended to its full length first, at once, so that a journal line cut short lies before NUL bytes
+    // where the file ends, which reads as the old file, rather than being the file's end.
+    if (!file.resize(copyAt + newSize + kJournalSize)) {
+        why = file.errorString();
+        undo(file, oldSize);
+        return fail(error, why);
+    }
+    stepDone(0);
     if (!file.seek(copyAt + newSize) || !WriteThrough(file, journalLine(oldSize, newBytes), &why)) {
         undo(file, oldSize);
         return fail(error, why.isEmpty() ? file.errorString() : why);
@@ -286,8 +344,10 @@ bool RewriteInPlace(QFile &file, const QByteArray &oldBytes, const QByteArray &n
 
 QByteArray RewriteView(const QByteArray &bytes) {
     const std::optional<Journal> journal = journalOf(bytes);
-    if (!journal)
-        return bytes;
+    if (!journal) {
+        const std::optional<qint64> oldSize = unfinishedStart(bytes);
+        return oldSize ? bytes.left(*oldSize) : bytes;
+    }
     return journal->whole ? journal->copy : bytes.left(journal->oldSize);
 }
 
@@ -298,9 +358,13 @@ bool FinishRewrite(QFile &file, QString *error) {
     if (file.error() != QFileDevice::NoError)
         return fail(error, file.errorString());
     const std::optional<Journal> journal = journalOf(bytes);
-    if (!journal)
-        return true;
     QString why;
+    if (!journal) {
+        const std::optional<qint64> oldSize = unfinishedStart(bytes);
+        if (!oldSize)
+            return true;
+        return (file.resize(*oldSize) && Sync(file, &why)) || fail(error, why.isEmpty() ? file.errorString() : why);
+    }
     const bool done =
         journal->whole ? finish(file, journal->copy, &why, false) : file.resize(journal->oldSize) && Sync(file, &why);
     return done || fail(error, why.isEmpty() ? file.errorString() : why);

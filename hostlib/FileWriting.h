@@ -45,15 +45,15 @@ bool MayGive(const Ownership &keep);
 // it was written and synced whole. Never writes into the old file: when no new file can be made beside it (a
 // folder that takes none), nothing is written. extraMode adds open flags such as QIODevice::Text. The new file gets
 // the group and permission bits of keep (and its owner, where it is not this process's and this process is
-// privileged) before it takes the file's name; a failure to give them fails the write. On Windows, where a file that another process has open cannot be
-// replaced, the rename is tried again for up to ReplaceWait.
+// privileged) before it takes the file's name; a failure to give them fails the write. On Windows, where a file that
+// another process has open cannot be replaced, the rename is tried again for up to ReplaceWait.
 bool Replace(const QString &path, const QByteArray &bytes, QString *error = nullptr,
              QIODevice::OpenMode extraMode = QIODevice::NotOpen, const Ownership &keep = Ownership());
 
 // Rewrites a file open for unbuffered reading and writing in place from oldBytes (what it holds now) to newBytes, for
 // a file that cannot be replaced (its folder takes no new files, or the new file could not be given the old one's
-// owner and group). The file carries its own journal, so that a writer killed at any moment leaves a file that RewriteView
-// reads as the old contents or the new ones, and that FinishRewrite makes so on the disk:
+// owner and group). The file carries its own journal, so that a writer killed at any moment leaves a file that
+// RewriteView reads as the old contents or the new ones, and that FinishRewrite makes so on the disk:
 //   1. a journal line (the old and the new size, a SHA-256 of the new contents) is written where the file will end;
 //   2. a whole copy of the new contents is written before it, past both the old and the new end (a full disk or a
 //      size limit stops the write here, and the file is cut back to its old size);
@@ -72,8 +72,8 @@ QByteArray RewriteView(const QByteArray &bytes);
 // reading and writing and held under the writers' lock.
 bool FinishRewrite(QFile &file, QString *error = nullptr);
 
-// Called after each step of RewriteInPlace with the step's number (1 to 4); a test's writer ends itself there to
-// show what a killed writer leaves. Null in the tool.
+// Called after each step of RewriteInPlace with the step's number (0, the file extended to its full length, to 4);
+// a test's writer ends itself there to show what a killed writer leaves. Null in the tool.
 extern void (*RewriteStepDone)(int step);
 
 } // namespace FileWriting

@@ -8,6 +8,7 @@
 #include "tests/support/FullDisk.h"
 #include "tests/support/Recorders.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -1086,6 +1087,7 @@ private slots:
     void writerEndedAtEachStepOfARewrite_data() {
         QTest::addColumn<int>("step");
         QTest::addColumn<bool>("after");
+        QTest::newRow("after the file was extended") << 0 << false;
         QTest::newRow("after the journal line") << 1 << false;
         QTest::newRow("after the copy of the new contents") << 2 << true;
         QTest::newRow("after the new contents went over the old") << 3 << true;
@@ -1117,7 +1119,9 @@ private slots:
         QCOMPARE(runHelper(writer + lhr, nullptr, start), 9);
         QByteArray grown = before;
         grown.replace("LHR=\r\n", "LHR=LON\r\n");
-        if (step < 4)
+        if (step == 0)
+            QVERIFY2(contents().endsWith(QByteArray(100, '\0')), "the writer did not extend the table");
+        else if (step < 4)
             QVERIFY2(contents().contains("; Tarifix rewrite in progress"), "the writer left no journal");
         QCOMPARE(read(QStringLiteral("Airports"), QStringLiteral("LHR")), after ? QStringLiteral("LON") : QString());
         QCOMPARE(ownership(path), tableOwnership);
@@ -1133,6 +1137,72 @@ private slots:
         QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("CityCodes.ini")});
 #endif
+    }
+
+    // A writer killed while it wrote the journal line (the system may stop a write between two pages of it) leaves
+    // the table extended with NUL bytes and, where the journal goes, a piece of that line and NUL bytes: the table
+    // reads as the old one, and the next writer cuts it back to the old one before it adds its entry.
+    void journalLineCutShortReadsAsOldTable_data() {
+        QTest::addColumn<int>("kept"); // bytes of the journal line that reached the file; -1: all but its line end
+        QTest::addColumn<bool>("shrinks");
+        QTest::newRow("none of it") << 0 << false;
+        QTest::newRow("its first byte") << 1 << false;
+        QTest::newRow("part of its words") << 30 << false;
+        QTest::newRow("up to part of the old size") << 50 << false;
+        QTest::newRow("up to the new size") << 70 << false;
+        QTest::newRow("part of the hash") << 120 << false;
+        QTest::newRow("all but its line end") << -1 << false;
+        QTest::newRow("all but its line end, the new table shorter") << -1 << true;
+        QTest::newRow("part of its words, the new table shorter") << 30 << true;
+    }
+    void journalLineCutShortReadsAsOldTable() {
+        QFETCH(int, kept);
+        QFETCH(bool, shrinks);
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no read-only folders: the read-only mark of a folder does not stop new files in it");
+#else
+        QByteArray before = kHandWritten;
+        for (int n = 0; n < 400; ++n)
+            before += (numbered(QStringLiteral("X"), n) + QStringLiteral("=XXX\r\n")).toUtf8();
+        QByteArray after = before;
+        if (shrinks)
+            after.chop(2000);
+        else
+            after.replace("LHR=\r\n", "LHR=LON\r\n");
+        const auto size = [](qsizetype n) { return QByteArray::number(n).rightJustified(20, '0'); };
+        const QByteArray line = "\n; Tarifix rewrite in progress: old size " + size(before.size()) + ", new size " +
+                                size(after.size()) + ", SHA-256 " +
+                                QCryptographicHash::hash(after, QCryptographicHash::Sha256).toHex() + '\n';
+        if (kept < 0)
+            kept = static_cast<int>(line.size()) - 1;
+        const qsizetype journalAt = std::max(before.size(), after.size()) + after.size();
+        write(before + QByteArray(journalAt - before.size(), '\0') + line.left(kept) +
+              QByteArray(line.size() - kept, '\0'));
+        QVERIFY(::chmod(qPrintable(folder->path()), 0555) == 0);
+
+        QCOMPARE(FileWriting::RewriteView(contents()), before);
+        QCOMPARE(read(QStringLiteral("Airports"), QStringLiteral("LHR")), QString());
+        QCOMPARE(read(QStringLiteral("Other"), QStringLiteral("X0399")), QStringLiteral("XXX"));
+
+        QVERIFY(IniFile(*services).WriteValue(path, QStringLiteral("Airports"), QStringLiteral("ZRH"),
+                                              QStringLiteral("ZRH")));
+        QByteArray expected = before;
+        expected.replace("lgw= LON\r\n", "lgw= LON\r\nZRH=ZRH\r\n");
+        QCOMPARE(contents(), expected);
+#endif
+    }
+
+    // NUL bytes at the end of a table that no rewrite left (fewer than a journal line, or after words that are not
+    // one where the journal line would be) are the table's own: they are read and kept.
+    void nulBytesNotLeftByARewriteAreKept_data() {
+        QTest::addColumn<QByteArray>("end");
+        QTest::newRow("a few NUL bytes") << QByteArray(20, '\0');
+        QTest::newRow("words, then NUL bytes") << QByteArray("; not a journal line") + QByteArray(100, '\0');
+    }
+    void nulBytesNotLeftByARewriteAreKept() {
+        QFETCH(QByteArray, end);
+        const QByteArray bytes = kHandWritten + end;
+        QCOMPARE(FileWriting::RewriteView(bytes), bytes);
     }
 };
 
