@@ -54,7 +54,8 @@ bool Replace(const QString &path, const QByteArray &bytes, QString *error = null
 // a file that cannot be replaced (its folder takes no new files, or the new file could not be given the old one's
 // owner and group). The file carries its own journal, so that a writer killed at any moment leaves a file that
 // RewriteView reads as the old contents or the new ones, and that FinishRewrite makes so on the disk:
-//   1. a journal line (the old and the new size, a SHA-256 of the new contents) is written where the file will end;
+//   1. the file is extended to its full length at once, and a journal line (the old and the new size, a SHA-256 of
+//      the new contents) written where it now ends (one cut short leaves NUL bytes at the end: the old contents);
 //   2. a whole copy of the new contents is written before it, past both the old and the new end (a full disk or a
 //      size limit stops the write here, and the file is cut back to its old size);
 //   3. the new contents go over the old ones;

@@ -264,8 +264,13 @@ public:
     bool take(bool folderTakesNewFiles, QDeadlineTimer deadline, QString *why) {
         for (;;) {
             if (folderTakesNewFiles || QFileInfo::exists(m_lockFile.fileName())) {
-                if (!FileLock::OpenLockFile(m_lockFile, sharedPermissions(m_path), why, sharedGroup(m_path)))
+                if (!FileLock::OpenLockFile(m_lockFile, sharedPermissions(m_path), why, sharedGroup(m_path))) {
+                    // Removed after it was seen, in a folder where it cannot be made again: the writers meet at the
+                    // table from now on.
+                    if (!folderTakesNewFiles && !QFileInfo::exists(m_lockFile.fileName()) && ++m_renewals <= 20)
+                        continue;
                     return false;
+                }
                 if (!lock(m_lockFileLock, deadline, why))
                     return false;
                 // A lock file removed or replaced while this writer waited for it no longer excludes anyone: the
