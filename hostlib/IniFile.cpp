@@ -267,7 +267,7 @@ public:
                 if (!FileLock::OpenLockFile(m_lockFile, sharedPermissions(m_path), why, sharedGroup(m_path))) {
                     // Removed after it was seen, in a folder where it cannot be made again: the writers meet at the
                     // table from now on.
-                    if (!folderTakesNewFiles && !QFileInfo::exists(m_lockFile.fileName()) && ++m_renewals <= 20)
+                    if (!folderTakesNewFiles && !QFileInfo::exists(m_lockFile.fileName()) && mayRenew(deadline))
                         continue;
                     return false;
                 }
@@ -278,7 +278,7 @@ public:
                 if (!FileLock::IsFileAt(m_lockFile, m_lockFile.fileName())) {
                     m_lockFileLock.unlock();
                     m_lockFile.close();
-                    if (++m_renewals > 20) {
+                    if (!mayRenew(deadline)) {
                         *why = QStringLiteral("the lock file was removed again and again");
                         return false;
                     }
@@ -306,6 +306,11 @@ public:
     bool busy() const { return m_busy; }
 
 private:
+    // Whether to go on after the lock file was removed under this writer once more: until the wait's deadline, and
+    // a few times at least (a writer that may not wait at all), so that a busy machine where someone removes it
+    // often does not fail a write that has time left.
+    bool mayRenew(QDeadlineTimer deadline) { return ++m_renewals <= 20 || !deadline.hasExpired(); }
+
     bool lock(FileLock &lock, QDeadlineTimer deadline, QString *why) {
         switch (lock.lock(FileLock::Mode::Exclusive, deadline)) {
         case FileLock::Outcome::Locked:
