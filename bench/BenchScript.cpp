@@ -14,6 +14,7 @@ BenchScript::BenchScript(Scenario scenario) : host(std::make_shared<SimulatedHos
         return std::make_unique<SimulatedHostLink>(shared);
     };
     environment.programFolder = folder.path();
+    environment.userDataFolder = userFolder.filePath(QStringLiteral("data"));
     environment.screenHeightTwips = 15360;
     common = std::make_unique<Common>(environment);
     common->objServices = std::make_unique<ScriptServices>(messages);

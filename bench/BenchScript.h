@@ -43,7 +43,7 @@ struct PlainFareView : FareUpdateView {
 };
 
 // A script started on the simulated host as Main starts it (services, terminal, the agent's last command), with a
-// program folder of its own for CityCodes.ini.
+// program folder and a user data folder of its own for CityCodes.ini.
 struct BenchScript {
     explicit BenchScript(Scenario scenario);
 
@@ -57,6 +57,8 @@ struct BenchScript {
     NoHelp help;
     CountingEnd end;
     QTemporaryDir folder;
+    // The agent's own data folder, where the city table grows when the program folder's cannot be written.
+    QTemporaryDir userFolder;
     std::shared_ptr<SimulatedHost> host;
     std::unique_ptr<Common> common;
 };

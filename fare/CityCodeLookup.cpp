@@ -62,7 +62,7 @@ QString Common::GetCityCode(const QString &code) {
             throw std::logic_error("no script services");
         const QStringList paths = tables(*this);
 
-        IniFile iniFile(*objServices);
+        IniFile iniFile(*objServices, &cityTableWaits);
         QString result = readTables(iniFile, paths, code);
         if (!result.isEmpty() || !objTerminal)
             return result;

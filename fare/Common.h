@@ -7,6 +7,7 @@
 #include "fare/StoredFareJournal.h"
 #include "fare/StoredFareProgress.h"
 #include "hostlib/HostTerminal.h"
+#include "hostlib/IniFile.h"
 #include "hostlib/KeyHandler.h"
 #include "hostlib/PriceLineList.h"
 #include "hostlib/ResultBag.h"
@@ -81,6 +82,9 @@ public:
 
     // --- city code lookup ---------------------------------------------------------------------------------------
     QString GetCityCode(const QString &code);
+    // The city tables' lock waits in this run: at most one, of a second, so that a writer stopped while it holds a
+    // table's lock holds up the form that long at most; after it the tables are read and written without waiting.
+    IniFile::LockWaits cityTableWaits{std::chrono::milliseconds(1000)};
     QString cityCodesPath() const;
     // The agent's own CityCodes.ini in the user data folder; empty when the environment names no such folder.
     QString userCityCodesPath() const;

@@ -144,29 +144,42 @@ void FileLock::unlock() {
 #endif
 }
 
-bool FileLock::OpenLockFile(QFile &file, QFileDevice::Permissions permissions, QString *error) {
+bool FileLock::OpenLockFile(QFile &file, QFileDevice::Permissions permissions, QString *error, qint64 group) {
     const QString path = file.fileName();
     QIODevice::OpenMode mode = QIODevice::ReadWrite;
 #ifdef Q_OS_WIN
     // A new file takes the folder's access rules; there is no umask to work around.
     Q_UNUSED(permissions);
+    Q_UNUSED(group);
 #else
     mode |= QIODevice::ExistingOnly;
-    if (!QFileInfo::exists(path)) {
-        // Made under a passing name, given its permissions, then linked to its own name (which fails when another
-        // process made it first): nobody meets it with the umask's permissions.
-        QTemporaryFile made(path + QStringLiteral(".XXXXXX"));
-        if (!made.open() || !made.setPermissions(permissions)) {
-            if (error)
-                *error = made.errorString();
-            return false;
+    // Someone may delete the lock file between its making and its opening: it is made again, a few times.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (!QFileInfo::exists(path)) {
+            // Made under a passing name, given its permissions and group, then linked to its own name (which fails
+            // when another process made it first): nobody meets it with the umask's permissions.
+            QTemporaryFile made(path + QStringLiteral(".XXXXXX"));
+            if (!made.open() || !made.setPermissions(permissions)) {
+                if (error)
+                    *error = made.errorString();
+                return false;
+            }
+            if (group >= 0 && ::fchown(made.handle(), static_cast<uid_t>(-1), static_cast<gid_t>(group)) != 0) {
+                if (error)
+                    *error = QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            }
+            if (::link(QFile::encodeName(made.fileName()).constData(), QFile::encodeName(path).constData()) != 0 &&
+                errno != EEXIST) {
+                if (error)
+                    *error = QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            }
         }
-        if (::link(QFile::encodeName(made.fileName()).constData(), QFile::encodeName(path).constData()) != 0 &&
-            errno != EEXIST) {
-            if (error)
-                *error = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
+        if (file.open(mode))
+            return true;
+        if (QFileInfo::exists(path))
+            break;
     }
 #endif
     if (!file.open(mode)) {

@@ -41,7 +41,9 @@ public:
     // Opens file (its name set) for reading and writing as a lock file, making it when missing. A file made here
     // gets exactly `permissions`, whatever the process's umask, before any other process can open it: a lock file
     // that only its maker may open would shut out every other account that writes beside it.
-    static bool OpenLockFile(QFile &file, QFileDevice::Permissions permissions, QString *error = nullptr);
+    // A file made here also gets the group `group` where it is not -1 (POSIX; the maker must be free to give it).
+    static bool OpenLockFile(QFile &file, QFileDevice::Permissions permissions, QString *error = nullptr,
+                             qint64 group = -1);
 
     // True when the open file is still the one at path: not replaced by another file nor removed since it was
     // opened. A writer that waited for the lock of a file that others replace checks it before it reads.

@@ -8,10 +8,15 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <stdexcept>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -73,7 +78,8 @@ std::optional<FileText> readOpen(QFile &f) {
     FileText file;
     if (!f.seek(0))
         return std::nullopt;
-    QByteArray bytes = f.readAll();
+    // A rewrite in place that was cut short reads as the old contents or the new ones, never as what it left.
+    QByteArray bytes = FileWriting::RewriteView(f.readAll());
     if (f.error() != QFileDevice::NoError)
         return std::nullopt;
     file.exists = true;
@@ -128,9 +134,9 @@ bool hasWriteBit(const QFileInfo &info) {
 }
 
 // The file's lines; nothing when it exists but cannot be read (no permission, a folder of that name). A reader
-// (underLock) takes the writers' lock shared on a file they may rewrite in place, so that it never sees it half
-// written; that lock is waited for only briefly: without it the file is read all the same.
-std::optional<FileText> readFile(const QString &path, bool underLock = false) {
+// takes the writers' lock shared on a file they may rewrite in place, so that it never sees it half written; that
+// lock is waited for only until lockWait: without it the file is read all the same (*busy then tells so).
+std::optional<FileText> readFile(const QString &path, QDeadlineTimer lockWait, bool *busy) {
     const QFileInfo info(path);
     if (!info.exists())
         return FileText();
@@ -138,9 +144,53 @@ std::optional<FileText> readFile(const QString &path, bool underLock = false) {
     if (!info.isFile() || !f.open(QIODevice::ReadOnly))
         return std::nullopt;
     FileLock lock(f);
-    if (underLock && hasWriteBit(info))
-        lock.lock(FileLock::Mode::Shared, QDeadlineTimer(IniFile::ReadLockWait));
+    if (hasWriteBit(info))
+        *busy = lock.lock(FileLock::Mode::Shared, lockWait) == FileLock::Outcome::Busy;
     return readOpen(f);
+}
+
+// The table that path names, with every symbolic link on the way resolved, so that writers lock and check the file
+// they write, wherever they found it. A link is followed only where it and the file it leads to have the same owner
+// (the rule the kernel applies to links in folders that many may write): a link that someone planted in a shared
+// folder, to a file of another account, leads nowhere. Nothing for such a link, a link that leads to no file, or a
+// chain of links too long; on Windows, where owners do not compare so, for any link.
+std::optional<QString> resolvedTable(const QString &path) {
+    QString at = QFileInfo(path).absoluteFilePath();
+#ifdef Q_OS_UNIX
+    QList<uid_t> linkOwners;
+    for (;;) {
+        struct stat status {};
+        if (::lstat(QFile::encodeName(at).constData(), &status) != 0) {
+            if (!linkOwners.isEmpty())
+                return std::nullopt;
+            break; // no table yet: it is made in the folder, found through its links
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            for (const uid_t owner : linkOwners) {
+                if (owner != status.st_uid)
+                    return std::nullopt;
+            }
+            break;
+        }
+        if (linkOwners.size() >= 40)
+            return std::nullopt;
+        linkOwners.append(status.st_uid);
+        QByteArray target(4096, Qt::Uninitialized);
+        const ssize_t length = ::readlink(QFile::encodeName(at).constData(), target.data(), target.size());
+        if (length <= 0 || length >= target.size())
+            return std::nullopt;
+        target.truncate(length);
+        at = QDir::cleanPath(QFileInfo(at).absoluteDir().absoluteFilePath(QFile::decodeName(target)));
+    }
+#else
+    if (QFileInfo(at).isSymbolicLink())
+        return std::nullopt;
+#endif
+    const QFileInfo table(at);
+    if (table.exists())
+        return table.canonicalFilePath();
+    const QString folder = table.absoluteDir().canonicalPath();
+    return folder.isEmpty() ? at : QDir(folder).filePath(table.fileName());
 }
 
 // A folder the process may create files in, and that is not marked read-only (a privileged process could
@@ -176,14 +226,37 @@ QFileDevice::Permissions sharedPermissions(const QString &path) {
     return permissions;
 }
 
+// The group of the files the tool makes beside a table: the table's own, or, for a new table, its folder's, so that
+// a folder shared by a group without the setgid bit does not give them the maker's primary group; -1 (the maker's
+// own) where the process may not give that group.
+qint64 sharedGroup(const QString &path) {
+    const QFileInfo table(path);
+    const qint64 group = FileWriting::OwnershipOf(table.exists() ? path : table.absolutePath()).group;
+    return FileWriting::MayGiveGroup(group) ? group : -1;
+}
+
+int modeOf(QFileDevice::Permissions permissions) {
+    int mode = 0;
+    const std::pair<QFileDevice::Permission, int> bits[] = {
+        {QFileDevice::ReadOwner, 0400}, {QFileDevice::WriteOwner, 0200}, {QFileDevice::ExeOwner, 0100},
+        {QFileDevice::ReadGroup, 040},  {QFileDevice::WriteGroup, 020},  {QFileDevice::ExeGroup, 010},
+        {QFileDevice::ReadOther, 04},   {QFileDevice::WriteOther, 02},   {QFileDevice::ExeOther, 01}};
+    for (const auto &[permission, bit] : bits) {
+        if (permissions & permission)
+            mode |= bit;
+    }
+    return mode;
+}
+
 // One writer's turn at a table: held until it is destroyed, and let go of by the system if the process dies.
 //
 // Writers meet at the lock file beside the table whenever it is there or can be made there. Where it cannot (a
 // folder that takes no new files), they lock the table itself, which they must be able to write anyway, and go to
-// the lock file as soon as one appears. A writer at the lock file also takes the table's own lock before it reads,
-// so that one which locked the table before the lock file was made has finished first. A table rewritten in place
-// is held locked to the end of the write, and readers take the same lock, shared, so that they never see it half
-// written; a table replaced by a new file needs no such lock, as a reader sees the old file or the new one.
+// the lock file as soon as one appears. A writer at the lock file also takes the table's own lock, and every writer
+// holds the table's lock to the end of its write, whether it replaces the table or rewrites it in place: so a writer
+// that locked the table before the lock file was made has finished before the next one reads, and one that meets a
+// lock file made anew, because someone removed the one a writer still holds, waits for that writer at the table.
+// Readers take the table's lock shared, so that they never see a table rewritten in place half written.
 class WriteTurn {
 public:
     explicit WriteTurn(const QString &path) : m_path(path), m_lockFile(lockFilePath(path)), m_table(path) {}
@@ -191,43 +264,59 @@ public:
     bool take(bool folderTakesNewFiles, QDeadlineTimer deadline, QString *why) {
         for (;;) {
             if (folderTakesNewFiles || QFileInfo::exists(m_lockFile.fileName())) {
-                if (!FileLock::OpenLockFile(m_lockFile, sharedPermissions(m_path), why))
+                if (!FileLock::OpenLockFile(m_lockFile, sharedPermissions(m_path), why, sharedGroup(m_path))) {
+                    // Removed after it was seen, in a folder where it cannot be made again: the writers meet at the
+                    // table from now on.
+                    if (!folderTakesNewFiles && !QFileInfo::exists(m_lockFile.fileName()) && mayRenew(deadline))
+                        continue;
                     return false;
+                }
                 if (!lock(m_lockFileLock, deadline, why))
                     return false;
-                if (QFileInfo::exists(m_path)) {
-                    if (!lockTable(deadline, why))
+                // A lock file removed or replaced while this writer waited for it no longer excludes anyone: the
+                // writers meet at the one that has the name now.
+                if (!FileLock::IsFileAt(m_lockFile, m_lockFile.fileName())) {
+                    m_lockFileLock.unlock();
+                    m_lockFile.close();
+                    if (!mayRenew(deadline)) {
+                        *why = QStringLiteral("the lock file was removed again and again");
                         return false;
-                    if (folderTakesNewFiles) {
-                        m_tableLock.unlock();
-                        m_table.close();
-                    } else {
-                        m_inPlace = true;
                     }
+                    continue;
                 }
-                return true;
+                return !QFileInfo::exists(m_path) || lockTable(deadline, why);
             }
             if (!lockTable(deadline, why))
                 return false;
-            if (!QFileInfo::exists(m_lockFile.fileName())) {
-                m_inPlace = true;
+            if (!QFileInfo::exists(m_lockFile.fileName()))
                 return true;
-            }
             m_tableLock.unlock(); // a lock file appeared meanwhile: every writer meets there from now on
             m_table.close();
         }
     }
 
-    // The table is open and locked, to be read and rewritten in place through table().
-    bool inPlace() const { return m_inPlace; }
+    // The table, open and locked for reading and writing; not open when there was no table.
     QFile &table() { return m_table; }
+    // Lets go of the table's own lock and closes the table; the lock file's lock stays.
+    void letGoOfTable() {
+        m_tableLock.unlock();
+        m_table.close();
+    }
+    // The last wait ended because another process held the lock throughout.
+    bool busy() const { return m_busy; }
 
 private:
-    static bool lock(FileLock &lock, QDeadlineTimer deadline, QString *why) {
+    // Whether to go on after the lock file was removed under this writer once more: until the wait's deadline, and
+    // a few times at least (a writer that may not wait at all), so that a busy machine where someone removes it
+    // often does not fail a write that has time left.
+    bool mayRenew(QDeadlineTimer deadline) { return ++m_renewals <= 20 || !deadline.hasExpired(); }
+
+    bool lock(FileLock &lock, QDeadlineTimer deadline, QString *why) {
         switch (lock.lock(FileLock::Mode::Exclusive, deadline)) {
         case FileLock::Outcome::Locked:
             return true;
         case FileLock::Outcome::Busy:
+            m_busy = true;
             *why = QStringLiteral("another writer held the lock for too long");
             return false;
         case FileLock::Outcome::Failed:
@@ -263,7 +352,8 @@ private:
     FileLock m_lockFileLock{m_lockFile};
     QFile m_table;
     FileLock m_tableLock{m_table};
-    bool m_inPlace = false;
+    bool m_busy = false;
+    int m_renewals = 0; // lock files that were removed while this writer waited for them
 };
 
 QByteArray defaultEol() {
@@ -289,7 +379,12 @@ QString IniFile::ReadValue(const QString &path, const QString &section, const QS
 }
 
 std::optional<QString> IniFile::TryReadValue(const QString &path, const QString &section, const QString &key) {
-    const std::optional<FileText> file = readFile(path, true);
+    const std::optional<QString> table = resolvedTable(path);
+    if (!table)
+        return std::nullopt;
+    bool busy = false;
+    const std::optional<FileText> file = readFile(*table, QDeadlineTimer(lockWait(ReadLockWait)), &busy);
+    noteWait(busy);
     if (!file)
         return std::nullopt;
     bool inSection = false;
@@ -314,18 +409,41 @@ bool IniFile::WriteValue(const QString &path, const QString &section, const QStr
     if (!readsBack(value))
         refuse(QStringLiteral("value"), value);
 
+    // Links are resolved first: the table is locked, checked and written where it is.
+    const std::optional<QString> resolved = resolvedTable(path);
+    if (!resolved) {
+        m_writeError = QStringLiteral("a link that is not followed: to a file of another owner, or to none");
+        return false;
+    }
+    const QString table = *resolved;
+
     // A new file needs a folder that takes new files; an existing one must be writable itself, and is then
     // updated even in a folder that takes none.
-    const QFileInfo info(path);
+    const QFileInfo info(table);
     const bool folderWritable = folderTakesNewFiles(QFileInfo(info.absolutePath()));
     if (info.exists() ? !fileMayBeWritten(info) : !folderWritable)
         return false;
+    // A replaced table keeps its owner, group and permission bits, so that it stays shared whoever wrote last, and
+    // the links to it stay followed. A writer that may not give the new file that owner and group rewrites the
+    // table in place instead. A new table gets the folder's group and permissions open to whoever may write the
+    // folder, not to what the process's umask leaves.
+    FileWriting::Ownership keep = FileWriting::OwnershipOf(table);
+    if (!info.exists()) {
+        keep = FileWriting::Ownership();
+        keep.group = sharedGroup(table);
+        keep.mode = modeOf(sharedPermissions(table));
+    }
+    const bool inPlace = info.exists() && !(folderWritable && FileWriting::MayGive(keep));
 
     // Read again under the lock: what another writer added meanwhile must be kept.
-    WriteTurn turn(path);
-    if (!turn.take(folderWritable, QDeadlineTimer(LockWait), &m_writeError))
+    WriteTurn turn(table);
+    const bool taken = turn.take(folderWritable, QDeadlineTimer(lockWait(LockWait)), &m_writeError);
+    noteWait(turn.busy());
+    if (!taken)
         return false;
-    std::optional<FileText> read = turn.inPlace() ? readOpen(turn.table()) : readFile(path);
+    if (inPlace && !FileWriting::FinishRewrite(turn.table(), &m_writeError))
+        return false;
+    std::optional<FileText> read = turn.table().isOpen() ? readOpen(turn.table()) : FileText();
     if (!read) {
         m_writeError = QStringLiteral("the file cannot be read");
         return false;
@@ -389,15 +507,25 @@ bool IniFile::WriteValue(const QString &path, const QString &section, const QStr
         bytes += line.content + line.eol;
 
     // Where the folder takes new files, the file is replaced atomically by a new one; otherwise it is rewritten in
-    // place, under its lock and with a whole copy of the old contents to put back. Either way a write that fails
-    // (a full disk) leaves the old file whole.
-    if (turn.inPlace())
+    // place, under its lock and with a journal of the new contents. Either way a write that fails (a full disk)
+    // leaves the old file whole.
+    if (inPlace)
         return FileWriting::RewriteInPlace(turn.table(), file.bytes, bytes, &m_writeError);
-    // A new table is open to whoever may write its folder, not to what the process's umask leaves.
-    const QFileDevice::Permissions madePermissions = sharedPermissions(path);
-    if (!FileWriting::Replace(path, bytes, &m_writeError))
-        return false;
-    if (!file.exists)
-        QFile::setPermissions(path, madePermissions);
-    return true;
+#ifdef Q_OS_WIN
+    // Windows replaces no file that is open, this process's own handle included. Nor does it delete a lock file that
+    // a writer has open, so there the lock file alone keeps the next writer out until the replace is done.
+    turn.letGoOfTable();
+#endif
+    return FileWriting::Replace(table, bytes, &m_writeError, QIODevice::NotOpen, keep);
+}
+
+std::chrono::milliseconds IniFile::lockWait(std::chrono::milliseconds longest) const {
+    if (!m_waits)
+        return longest;
+    return m_waits->failed ? std::chrono::milliseconds(0) : std::min(longest, m_waits->longest);
+}
+
+void IniFile::noteWait(bool busy) {
+    if (busy && m_waits)
+        m_waits->failed = true;
 }

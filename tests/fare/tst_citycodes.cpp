@@ -10,11 +10,16 @@
 #include "tests/support/ScriptFixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <optional>
 #ifndef Q_OS_WIN
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -322,6 +327,96 @@ private slots:
                  (QStringList{QStringLiteral("CTY LHR"), QStringLiteral("CTY XYZ"), QStringLiteral("CTY BAD")}));
 #ifndef Q_OS_WIN
         QCOMPARE(fileBytes(), QByteArray("[Airports]\nLHR=LON\n"));
+#endif
+    }
+
+    // A writer of the program folder's table that stopped for good while it held the writers' lock (a child process
+    // holding it, then stopped with SIGSTOP): the three lookups of a booking's new airports wait for the lock once,
+    // at most a second, and then use the host's answers and the agent's own table without waiting again, so that the
+    // form opens within two seconds. The program folder's table is left as it was.
+    void aStoppedWriterHoldsUpTheLookupsOnce_data() {
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::newRow("lock file beside the table") << false;
+        QTest::newRow("table in a read-only folder, locked itself") << true;
+    }
+    void aStoppedWriterHoldsUpTheLookupsOnce() {
+        QFETCH(bool, readOnlyFolder);
+#ifdef Q_OS_WIN
+        Q_UNUSED(readOnlyFolder);
+        QSKIP("the holder is stopped with SIGSTOP, which Windows does not have");
+#else
+        writeFile(kHandWritten);
+        if (!readOnlyFolder) {
+            QFile lockFile(path() + QStringLiteral(".lck"));
+            QVERIFY(FileLock::OpenLockFile(lockFile, QFile::ReadOwner | QFile::WriteOwner));
+        } else {
+            QVERIFY(QFile::setPermissions(fx->folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+        }
+        QProcess holder;
+        const auto endHolder = qScopeGuard([&] {
+            if (holder.state() != QProcess::NotRunning) {
+                holder.kill(); // by its id; a stopped process ends on SIGKILL
+                holder.waitForFinished(5000);
+            }
+        });
+        holder.start(QStringLiteral(TARIFIX_INIFILE_HELPER), {QStringLiteral("hold"), path(), QStringLiteral("60000")});
+        QVERIFY2(holder.waitForReadyRead(10000), "the holder did not take the lock");
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("holding"));
+        QVERIFY(::kill(static_cast<pid_t>(holder.processId()), SIGSTOP) == 0);
+
+        const QStringList airports{QStringLiteral("LHR"), QStringLiteral("CDG"), QStringLiteral("FRA")};
+        const QStringList cities{QStringLiteral("LON"), QStringLiteral("PAR"), QStringLiteral("FRA")};
+        for (qsizetype i = 0; i < airports.size(); ++i)
+            fx->script->answers.insert(QStringLiteral("CTY ") + airports.at(i), answer(airports.at(i), cities.at(i)));
+        Common &common = fx->startWithHostObjects();
+        QElapsedTimer lookups;
+        lookups.start();
+        for (qsizetype i = 0; i < airports.size(); ++i)
+            QCOMPARE(common.GetCityCode(airports.at(i)), cities.at(i));
+        const qint64 elapsed = lookups.elapsed();
+        QVERIFY2(elapsed < 2000, qPrintable(QStringLiteral("the lookups took %1 ms").arg(elapsed)));
+        QVERIFY(common.cityTableWaits.failed);
+        QCOMPARE(fx->script->commands.size(), 3);
+        QCOMPARE(bytesOf(userPath()), QByteArray("[Airports]\nLHR=LON\nCDG=PAR\nFRA=FRA\n"));
+        QCOMPARE(fileBytes(), kHandWritten);
+#endif
+    }
+
+    // A CityCodes.ini in the program folder that is a link: followed where the link and the table it leads to have
+    // one owner, so that the table there grows; not followed where they do not (a link planted to another account's
+    // file): the host's answer then goes to the agent's own table, and the file the link leads to keeps every byte.
+    void linkedTable_data() {
+        QTest::addColumn<bool>("sameOwner");
+        QTest::newRow("link and table of one owner") << true;
+        QTest::newRow("link planted to a file of another owner") << false;
+    }
+    void linkedTable() {
+        QFETCH(bool, sameOwner);
+#ifdef Q_OS_WIN
+        Q_UNUSED(sameOwner);
+        QSKIP("links and owners are POSIX ones here; on Windows a linked table is never written");
+#else
+        if (!sameOwner && geteuid() != 0)
+            QSKIP("giving the link another owner needs root");
+        QTemporaryDir elsewhere;
+        const QString target = QDir(elsewhere.path()).filePath(QStringLiteral("profile"));
+        writeBytes(target, kHandWritten);
+        QVERIFY(QFile::link(target, path()));
+        if (!sameOwner)
+            QVERIFY(::lchown(qPrintable(path()), 64101, static_cast<gid_t>(-1)) == 0);
+        fx->script->answers.insert(QStringLiteral("CTY LHR"), answer(QStringLiteral("LHR"), QStringLiteral("LON")));
+        Common &common = fx->startWithHostObjects();
+        QCOMPARE(common.GetCityCode(QStringLiteral("LHR")), QStringLiteral("LON"));
+        QByteArray grown = kHandWritten;
+        grown.replace("LGW =\r\n", "LGW =\r\nLHR=LON\r\n");
+        QCOMPARE(bytesOf(target), sameOwner ? grown : kHandWritten);
+        QCOMPARE(bytesOf(userPath()), sameOwner ? QByteArray() : QByteArray("[Airports]\nLHR=LON\n"));
+        QVERIFY(QFileInfo(path()).isSymbolicLink());
+        // The lock is beside the table, not beside the link; a link not followed gets no lock at all.
+        QCOMPARE(QFile::exists(target + QStringLiteral(".lck")), sameOwner);
+        QVERIFY(!QFile::exists(path() + QStringLiteral(".lck")));
+        QCOMPARE(common.GetCityCode(QStringLiteral("LHR")), QStringLiteral("LON"));
+        QCOMPARE(fx->script->commands.size(), 1);
 #endif
     }
 };

@@ -8,7 +8,7 @@
 //   inifile_helper [--as-nobody] write PATH SECTION KEY VALUE    exits 0 when stored, 1 when not
 //   inifile_helper [--as-nobody] read PATH SECTION KEY           prints the value; exits 3 when the file cannot be read
 //   inifile_helper hold PATH MS
-//       takes the writers' lock of PATH as a writer does (on PATH.lck when it is there, otherwise on PATH itself),
+//       takes the writers' lock of PATH as a writer does (on PATH.lck when it is there, and on PATH itself),
 //       prints "holding", keeps it for MS milliseconds; exits 0 when PATH did not change meanwhile, 6 when it did,
 //       7 when the lock could not be had
 //   inifile_helper open PATH MS
@@ -16,8 +16,11 @@
 //
 // --as-nobody: a process started as root first becomes the unprivileged user "nobody" (exit 4 when it cannot, as
 // always on Windows, which has no such user).
+// --end-after-step N: a write that rewrites the file in place ends the process, as a kill would, right after its
+// step N (FileWriting::RewriteInPlace; exit 9).
 
 #include "hostlib/FileLock.h"
+#include "hostlib/FileWriting.h"
 #include "hostlib/IniFile.h"
 #include "hostlib/MessagePresenter.h"
 #include "hostlib/ScriptError.h"
@@ -29,6 +32,7 @@
 #include <QStringList>
 #include <QThread>
 #include <cstdio>
+#include <cstdlib>
 #ifndef Q_OS_WIN
 #include <grp.h>
 #include <pwd.h>
@@ -60,18 +64,29 @@ QByteArray bytesOf(const QString &path) {
 }
 
 int hold(const QString &path, int milliseconds) {
-    const QString lockFile = path + QStringLiteral(".lck");
-    QFile file(QFileInfo::exists(lockFile) ? lockFile : path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+    QFile lockFile(path + QStringLiteral(".lck"));
+    QFile table(path);
+    FileLock lockFileLock(lockFile);
+    FileLock tableLock(table);
+    const QDeadlineTimer deadline(10000);
+    if (lockFile.exists() && (!lockFile.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) ||
+                              lockFileLock.lock(FileLock::Mode::Exclusive, deadline) != FileLock::Outcome::Locked))
         return 7;
-    FileLock lock(file);
-    if (lock.lock(FileLock::Mode::Exclusive, QDeadlineTimer(10000)) != FileLock::Outcome::Locked)
+    if (!table.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) ||
+        tableLock.lock(FileLock::Mode::Exclusive, deadline) != FileLock::Outcome::Locked)
         return 7;
     const QByteArray before = bytesOf(path);
     std::fputs("holding\n", stdout);
     std::fflush(stdout);
     QThread::msleep(static_cast<unsigned long>(milliseconds));
     return bytesOf(path) == before ? 0 : 6;
+}
+
+int endAfterStep = 0;
+
+void endAtStep(int step) {
+    if (step == endAfterStep)
+        std::_Exit(9);
 }
 
 int keepOpen(const QString &path, int milliseconds) {
@@ -99,6 +114,11 @@ int main(int argc, char *argv[]) {
         if (!becomeNobody())
             return 4;
     }
+    if (args.size() > 2 && args.first() == QStringLiteral("--end-after-step")) {
+        endAfterStep = args.at(1).toInt();
+        FileWriting::RewriteStepDone = endAtStep;
+        args = args.mid(2);
+    }
     if (args.size() == 3 && args.at(0) == QStringLiteral("hold"))
         return hold(args.at(1), args.at(2).toInt());
     if (args.size() == 3 && args.at(0) == QStringLiteral("open"))
@@ -122,8 +142,8 @@ int main(int argc, char *argv[]) {
             int notStored = 0;
             for (int n = first; n < first + count; ++n) {
                 const QString number = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
-                if (!ini.WriteValue(path, section, prefix + number, QStringLiteral("v") + number))
-                    ++notStored;
+                if (!ini.WriteValue(path, section, prefix + number, QStringLiteral("v") + number) && ++notStored == 1)
+                    std::fprintf(stderr, "%s: %s\n", qPrintable(prefix + number), qPrintable(ini.WriteError()));
             }
             if (notStored > 0)
                 std::fprintf(stderr, "%d of %d writes not stored\n", notStored, count);

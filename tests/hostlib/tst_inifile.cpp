@@ -1,11 +1,14 @@
 // The settings-file reader and writer: what it reads, and that a write changes one entry and nothing else.
 
+#include "hostlib/FileLock.h"
+#include "hostlib/FileWriting.h"
 #include "hostlib/IniFile.h"
 #include "hostlib/LibraryErrors.h"
 #include "hostlib/ScriptServices.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/Recorders.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -20,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #ifndef Q_OS_WIN
 #include <grp.h>
@@ -102,6 +106,62 @@ bool reachableByOthers(const QString &path) {
     return true;
 }
 #endif
+
+#ifndef Q_OS_WIN
+const uid_t kFirstAccount = 64101; // accounts kFirstAccount, kFirstAccount + 1, ... of the office group
+const gid_t kOfficeGroup = 64100;
+
+// Why writers under other accounts cannot be started here; empty when they can.
+QString whyNoAccounts() {
+    if (geteuid() != 0)
+        return QStringLiteral("the other accounts' writers need root to be started");
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        return QStringLiteral("setpriv is not installed");
+    if (!reachableByOthers(kHelper))
+        return QStringLiteral("the helper cannot be run by other accounts from where it was built");
+    return QString();
+}
+
+// The arguments of setpriv that run the helper under an account: its user id, its primary group and its groups.
+QStringList asAccount(uid_t account, gid_t primary, gid_t group) {
+    return {QStringLiteral("--reuid=%1").arg(account), QStringLiteral("--regid=%1").arg(primary),
+            QStringLiteral("--groups=%1").arg(group), QStringLiteral("--"), kHelper};
+}
+
+void throughSetpriv(QProcess &child) {
+    child.setProgram(QStandardPaths::findExecutable(QStringLiteral("setpriv")));
+}
+
+// The owner, group and permission bits of a file (not followed when it is a link), as "owner:group mode" in octal.
+QString ownership(const QString &path) {
+    struct stat status {};
+    if (::lstat(qPrintable(path), &status) != 0)
+        return QStringLiteral("missing");
+    return QStringLiteral("%1:%2 %3").arg(status.st_uid).arg(status.st_gid).arg(status.st_mode & 07777, 0, 8);
+}
+
+QByteArray bytesOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool setOwnership(const QString &path, uid_t owner, gid_t group, mode_t mode) {
+    return ::lchown(qPrintable(path), owner, group) == 0 && ::chmod(qPrintable(path), mode) == 0;
+}
+#endif
+
+// The keys prefix0000 .. prefix<count-1> with the helper's burst values are all in the file's bytes, each once;
+// what is left of bytes once they are taken out.
+QByteArray withoutBurst(QByteArray bytes, const QString &prefix, int count, const QByteArray &eol) {
+    for (int n = 0; n < count; ++n) {
+        const QByteArray line =
+            (numbered(prefix, n) + QStringLiteral("=v%1").arg(n, 4, 10, QLatin1Char('0'))).toUtf8() + eol;
+        if (bytes.count(line) != 1)
+            return "missing or repeated: " + line;
+        bytes.replace(line, QByteArray());
+    }
+    return bytes;
+}
 
 // The lines that the helper's burst adds for keys prefix0000 .. prefix<count-1>, with LF line ends.
 QByteArray burstLines(const QString &prefix, int count) {
@@ -469,7 +529,7 @@ private slots:
     // A write that fails for real, as on a full disk: the table keeps every byte, the write reports that it did not
     // store, and once there is room again the same write lands. A 4,096-byte table gets a new entry, either through
     // a new file beside it or, in a folder that takes no new files, rewritten in place. The file system's own words
-    // come back as the reason.
+    // come back as the reason, and nothing is left behind: no new file, no journal in the table.
     void failedWriteKeepsTheOldTable_data() {
         QTest::addColumn<bool>("smallFileSystem"); // false: a child with a file-size limit of the table's size
         QTest::addColumn<int>("freeBlocks");
@@ -481,7 +541,10 @@ private slots:
         QTest::newRow("one block free, new file") << true << 1 << false << false;
         QTest::newRow("two blocks free, new file") << true << 2 << false << true;
         QTest::newRow("full disk, in place") << true << 0 << true << false;
-        QTest::newRow("one block free, in place") << true << 1 << true << true;
+        // In place the table first takes a whole copy of its new contents and a journal line past its end (two
+        // more blocks here), so that a writer killed in the middle leaves something whole to finish from.
+        QTest::newRow("one block free, in place") << true << 1 << true << false;
+        QTest::newRow("two blocks free, in place") << true << 2 << true << true;
     }
     void failedWriteKeepsTheOldTable() {
         QFETCH(bool, smallFileSystem);
@@ -553,7 +616,8 @@ private slots:
     // or, in a folder that takes no new files, on the table itself.
     void aWriterHoldingTheLock_data() {
         QTest::addColumn<bool>("inPlace");
-        QTest::addColumn<int>("holdMs"); // -1: the holder is killed while it holds the lock
+        QTest::addColumn<int>(
+            "holdMs"); // -1: the holder is killed while it holds the lock; below: its lock file deleted
         QTest::addColumn<bool>("stored");
         for (const bool inPlace : {false, true}) {
             const char *where = inPlace ? "table itself" : "lock file beside";
@@ -561,12 +625,20 @@ private slots:
             QTest::addRow("%s: held 2 s, the other waits", where) << inPlace << 2000 << true;
             QTest::addRow("%s: holder killed", where) << inPlace << -1 << true;
         }
+        // Someone deletes the lock file the holder holds: the writer makes a new one and still waits for the holder,
+        // at the table's own lock.
+        QTest::addRow("lock file beside: deleted while held, the other waits") << false << -2000 << true;
     }
     void aWriterHoldingTheLock() {
         QFETCH(bool, inPlace);
         QFETCH(int, holdMs);
         QFETCH(bool, stored);
+        const bool deleteLockFile = holdMs < -1;
+        if (deleteLockFile)
+            holdMs = -holdMs;
 #ifdef Q_OS_WIN
+        if (deleteLockFile)
+            QSKIP("Windows deletes no file that a process has open");
         if (inPlace)
             QSKIP("Windows has no read-only folders: the read-only mark of a folder does not stop new files in it");
 #endif
@@ -587,6 +659,8 @@ private slots:
             holder.kill();
             QVERIFY(holder.waitForFinished(10000));
         }
+        if (deleteLockFile)
+            QVERIFY(QFile::remove(path + QStringLiteral(".lck")));
         QElapsedTimer waited;
         waited.start();
         QCOMPARE(ini.WriteValue(path, QStringLiteral("Airports"), QStringLiteral("LHR"), QStringLiteral("LON")),
@@ -627,51 +701,67 @@ private slots:
 
     // Four processes adding 100 new keys each to one file at the same time: every write reports success, all 400
     // are there afterwards, and every line that was there before keeps its bytes and place. They run under one
-    // account, or under four accounts of one group (as root; children under other accounts through setpriv, with
-    // the usual umask, so that a lock file only its maker may open would shut the others out): through a
-    // group-writable folder; through a writable table in a read-only folder, each account with a temporary folder
-    // of its own; and through a folder that only the first account may write, beside a table all four may, so
-    // that writers that lock the table itself meet one that makes the lock file beside it.
+    // account, or under four accounts of one office group (as root; children under other accounts through setpriv,
+    // with the usual umask, so that a lock file only its maker may open would shut the others out): through a
+    // group-writable folder; through a writable table in a read-only folder; through a folder that only the first
+    // account may write, beside a table all four may, so that writers that lock the table itself meet one that makes
+    // the lock file beside it; with each account on a personal primary group in a group folder without the setgid
+    // bit; and after a first write by root, in the set-up the docs recommend (a table of the office group in a folder
+    // only root may write). Whoever wrote last, the table keeps its owner, group and mode (the accounts, which may
+    // not give a new file root as its owner, rewrite it in place), and the lock file has the table's group and group
+    // write: the table stays the office's.
     void concurrentWritersAllLand_data() {
         QTest::addColumn<bool>("accounts");
         QTest::addColumn<int>("folderMode");
-        QTest::addColumn<bool>("folderOfTheFirst"); // the folder belongs to the first account
+        QTest::addColumn<QString>("folderOwner"); // "root", "root:office" or "first:office"
+        QTest::addColumn<bool>("personalGroups"); // each account's primary group is its own, the office's an extra
+        QTest::addColumn<bool>("rootFirst");      // this process (root) fills in an entry before the accounts write
         QTest::addColumn<bool>("lockFileBeside");
-        QTest::newRow("one account") << false << 0700 << false << true;
-        QTest::newRow("four accounts, group-writable folder") << true << 02775 << false << true;
-        QTest::newRow("four accounts, writable table in a read-only folder") << true << 0555 << false << false;
-        QTest::newRow("four accounts, a folder only the first may write") << true << 0755 << true << true;
+        QTest::newRow("one account") << false << 0700 << "root" << false << false << true;
+        QTest::newRow("four accounts, group-writable folder")
+            << true << 02775 << "root:office" << false << false << true;
+        QTest::newRow("four accounts, writable table in a read-only folder")
+            << true << 0555 << "root:office" << false << false << false;
+        QTest::newRow("four accounts, a folder only the first may write")
+            << true << 0755 << "first:office" << false << false << true;
+        QTest::newRow("four accounts on personal groups, group folder without setgid")
+            << true << 0775 << "root:office" << true << false << true;
+        QTest::newRow("four accounts after root, office table in a read-only folder")
+            << true << 0755 << "root" << true << true << true;
     }
     void concurrentWritersAllLand() {
         QFETCH(bool, accounts);
         QFETCH(int, folderMode);
-        QFETCH(bool, folderOfTheFirst);
+        QFETCH(QString, folderOwner);
+        QFETCH(bool, personalGroups);
+        QFETCH(bool, rootFirst);
         QFETCH(bool, lockFileBeside);
 #ifdef Q_OS_WIN
         Q_UNUSED(folderMode);
-        Q_UNUSED(folderOfTheFirst);
+        Q_UNUSED(folderOwner);
+        Q_UNUSED(personalGroups);
+        Q_UNUSED(rootFirst);
         if (accounts)
             QSKIP("the writers under other accounts are started through setpriv with POSIX owners and modes");
 #else
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (accounts && geteuid() != 0)
-            QSKIP("the other accounts' writers need root to be started");
-        if (accounts && setpriv.isEmpty())
-            QSKIP("setpriv is not installed");
-        if (accounts && !reachableByOthers(kHelper))
-            QSKIP("the helper cannot be run by other accounts from where it was built");
-        const uid_t firstAccount = 64101;
-        const gid_t group = 64100;
+        if (const QString why = whyNoAccounts(); accounts && !why.isEmpty())
+            QSKIP(qPrintable(why));
 #endif
         write(kHandWritten);
+        QByteArray expected = kHandWritten;
 #ifndef Q_OS_WIN
-        QTemporaryDir temporaryFolders;
         if (accounts) {
-            QVERIFY(::chown(qPrintable(folder->path()), folderOfTheFirst ? firstAccount : 0, group) == 0);
+            QVERIFY(::chown(qPrintable(folder->path()),
+                            folderOwner.startsWith(QStringLiteral("first")) ? kFirstAccount : 0,
+                            folderOwner.endsWith(QStringLiteral("office")) ? kOfficeGroup : 0) == 0);
             QVERIFY(::chmod(qPrintable(folder->path()), static_cast<mode_t>(folderMode)) == 0);
-            QVERIFY(::chown(qPrintable(path), 0, group) == 0);
-            QVERIFY(::chmod(qPrintable(path), 0664) == 0);
-            QVERIFY(::chmod(qPrintable(temporaryFolders.path()), 0755) == 0);
+            QVERIFY(setOwnership(path, 0, kOfficeGroup, 0664));
+        }
+        if (rootFirst) {
+            QVERIFY(IniFile(*services).WriteValue(path, QStringLiteral("airports"), QStringLiteral("LHR"),
+                                                  QStringLiteral("LON")));
+            expected.replace("LHR=\r\n", "LHR=LON\r\n");
+            QCOMPARE(ownership(path), QStringLiteral("0:%1 664").arg(kOfficeGroup));
         }
         const mode_t umaskBefore = ::umask(022);
 #endif
@@ -687,21 +777,9 @@ private slots:
                 continue;
             }
 #ifndef Q_OS_WIN
-            const uid_t account = firstAccount + static_cast<uid_t>(i);
-            const QString temporary = temporaryFolders.filePath(prefixes.at(i));
-            QVERIFY(QDir().mkdir(temporary));
-            QVERIFY(::chown(qPrintable(temporary), account, group) == 0);
-            QVERIFY(::chmod(qPrintable(temporary), 0700) == 0);
-            writers.append(&children.start(
-                QStringList{QStringLiteral("--reuid=%1").arg(account), QStringLiteral("--regid=%1").arg(group),
-                            QStringLiteral("--groups=%1").arg(group), QStringLiteral("--"), kHelper} +
-                    burst,
-                [&](QProcess &child) {
-                    child.setProgram(setpriv);
-                    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-                    environment.insert(QStringLiteral("TMPDIR"), temporary);
-                    child.setProcessEnvironment(environment);
-                }));
+            const uid_t account = kFirstAccount + static_cast<uid_t>(i);
+            const gid_t primary = personalGroups ? static_cast<gid_t>(account) : kOfficeGroup;
+            writers.append(&children.start(asAccount(account, primary, kOfficeGroup) + burst, throughSetpriv));
 #endif
         }
 #ifndef Q_OS_WIN
@@ -721,32 +799,50 @@ private slots:
                 // The key is part of both sides, so that a failure names it.
                 QCOMPARE(key + QLatin1Char('=') + ini.ReadValue(path, QStringLiteral("Airports"), key),
                          key + QStringLiteral("=v%1").arg(n, 4, 10, QLatin1Char('0')));
-                const QByteArray line = (key + QStringLiteral("=v") + key.mid(1) + QStringLiteral("\r\n")).toUtf8();
-                QCOMPARE(rest.count(line), 1);
-                rest.replace(line, QByteArray());
             }
+            rest = withoutBurst(rest, prefix, 100, "\r\n");
         }
-        QCOMPARE(rest, kHandWritten);
+        QCOMPARE(rest, expected);
         QStringList beside{QStringLiteral("CityCodes.ini")};
         if (lockFileBeside)
             beside.append(QStringLiteral("CityCodes.ini.lck"));
         QCOMPARE(QDir(folder->path()).entryList(QDir::Files | QDir::Hidden), beside);
-        if (accounts && lockFileBeside) {
-            // Whoever made them, the lock file and the table stay open to the group.
-            QVERIFY(QFileInfo(path + QStringLiteral(".lck")).permissions() & QFile::WriteGroup);
-            QVERIFY(QFileInfo(path).permissions() & QFile::WriteGroup);
+#ifndef Q_OS_WIN
+        if (accounts) {
+            // Whoever wrote last, the table is root's and the office's, and the lock file is the group's to open.
+            QCOMPARE(ownership(path), QStringLiteral("0:%1 664").arg(kOfficeGroup));
+            if (lockFileBeside) {
+                const QString lock = ownership(path + QStringLiteral(".lck"));
+                QVERIFY2(lock.contains(QStringLiteral(":%1 ").arg(kOfficeGroup)), qPrintable(lock));
+                QVERIFY2(QFileInfo(path + QStringLiteral(".lck")).permissions() & QFile::WriteGroup, qPrintable(lock));
+            }
         }
+#endif
     }
 
     // A writer killed at random moments of a burst of writes, many times: each time the file is the one before a
     // write or the one after it, never cut short or mixed; a temporary file the killed writer left is never read
-    // as the table, and the lock it held does not stop the next writer (its burst goes on from here).
+    // as the table, and the lock it held does not stop the next writer (its burst goes on from here). In a folder
+    // that takes no new files the table is rewritten in place: there it is read through the journal a killed
+    // writer may have left (as every reader reads it), and the next writer finishes or undoes that rewrite.
+    void killedWriterLeavesOldOrNewFile_data() {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("replaced") << false;
+        QTest::newRow("rewritten in place") << true;
+    }
     void killedWriterLeavesOldOrNewFile() {
+        QFETCH(bool, inPlace);
+#ifdef Q_OS_WIN
+        if (inPlace)
+            QSKIP("Windows has no read-only folders: the read-only mark of a folder does not stop new files in it");
+#endif
         QByteArray head = "; A table large enough that a kill often lands inside a write.\n[Airports]\n";
         for (int n = 0; n < 3000; ++n)
             head += (numbered(QStringLiteral("X"), n) + QStringLiteral("=XXX\n")).toUtf8();
         const QByteArray tail = "[Other]\nA=B\n";
         write(head + tail);
+        if (inPlace)
+            QVERIFY(QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::ExeOwner));
 
         QRandomGenerator random(20261216);
         int written = 0;
@@ -763,7 +859,7 @@ private slots:
             QVERIFY(child.waitForFinished(10000));
             ++kills;
 
-            const QByteArray now = contents();
+            const QByteArray now = FileWriting::RewriteView(contents());
             const int count = static_cast<int>(now.count("\nK"));
             QVERIFY2(count >= written, "a write that was done is lost");
             QCOMPARE(now, head + burstLines(QStringLiteral("K"), count) + tail);
@@ -782,6 +878,331 @@ private slots:
         QVERIFY(IniFile(*services).WriteValue(path, QStringLiteral("Airports"), numbered(QStringLiteral("K"), written),
                                               QStringLiteral("v%1").arg(written, 4, 10, QLatin1Char('0'))));
         QCOMPARE(contents(), head + burstLines(QStringLiteral("K"), written + 1) + tail);
+    }
+
+    // Symbolic links are resolved before anything is locked or checked, and followed only where the link and the
+    // file it leads to have the same owner. Accounts of the office group write through links, as child processes:
+    //   two program folders whose CityCodes.ini links to one table: both accounts' writes meet at the lock beside
+    //     the table and all land there;
+    //   a link in a writable folder to a writable table in a read-only folder: the table is rewritten in place;
+    //   a link that one account planted in the shared folder to another account's file: the other account's write
+    //     stores nothing and its read reads nothing, and the file keeps every byte, owner and mode.
+    void linksAreResolvedBeforeLocking_data() {
+        QTest::addColumn<QString>("setUp");
+        QTest::addColumn<int>("writes"); // per account; 0: one write, expected not to store
+        QTest::newRow("two program folders linking to one table") << "two folders" << 100;
+        QTest::newRow("link in a writable folder to a table in a read-only folder") << "read-only table folder" << 50;
+        QTest::newRow("link planted to another account's file") << "planted" << 0;
+    }
+    void linksAreResolvedBeforeLocking() {
+        QFETCH(QString, setUp);
+        QFETCH(int, writes);
+#ifdef Q_OS_WIN
+        Q_UNUSED(setUp);
+        Q_UNUSED(writes);
+        QSKIP("the accounts are started through setpriv with POSIX owners and modes; Windows follows no link to write");
+#else
+        if (const QString why = whyNoAccounts(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QDir root(folder->path());
+        QVERIFY(::chmod(qPrintable(folder->path()), 0755) == 0);
+        const auto makeFolder = [&](const QString &name, uid_t owner, gid_t group, mode_t mode) {
+            return root.mkdir(name) && setOwnership(root.filePath(name), owner, group, mode);
+        };
+        const auto link = [&](const QString &target, const QString &at, uid_t owner) {
+            return QFile::link(target, root.filePath(at)) && ::lchown(qPrintable(root.filePath(at)), owner, 0) == 0;
+        };
+        QString table;        // the file the links lead to
+        QStringList throughs; // the path each account writes through
+        QByteArray before = kHandWritten;
+        if (setUp == QStringLiteral("two folders")) {
+            QVERIFY(makeFolder(QStringLiteral("shared"), 0, kOfficeGroup, 02775));
+            QVERIFY(makeFolder(QStringLiteral("a"), 0, kOfficeGroup, 02775));
+            QVERIFY(makeFolder(QStringLiteral("b"), 0, kOfficeGroup, 02775));
+            table = root.filePath(QStringLiteral("shared/CityCodes.ini"));
+            QVERIFY(link(QStringLiteral("../shared/CityCodes.ini"), QStringLiteral("a/CityCodes.ini"), 0));
+            QVERIFY(link(table, QStringLiteral("b/CityCodes.ini"), 0));
+            throughs = {root.filePath(QStringLiteral("a/CityCodes.ini")),
+                        root.filePath(QStringLiteral("b/CityCodes.ini"))};
+        } else if (setUp == QStringLiteral("read-only table folder")) {
+            QVERIFY(makeFolder(QStringLiteral("installed"), 0, 0, 0755));
+            QVERIFY(makeFolder(QStringLiteral("shared"), 0, kOfficeGroup, 02777));
+            table = root.filePath(QStringLiteral("installed/CityCodes.ini"));
+            QVERIFY(link(table, QStringLiteral("shared/CityCodes.ini"), 0));
+            throughs = {root.filePath(QStringLiteral("shared/CityCodes.ini"))};
+        } else {
+            // The first account plants the link in the group's folder, to the second account's own file.
+            QVERIFY(makeFolder(QStringLiteral("shared"), 0, kOfficeGroup, 02775));
+            QVERIFY(makeFolder(QStringLiteral("home"), kFirstAccount + 1, kFirstAccount + 1, 0755));
+            table = root.filePath(QStringLiteral("home/.profile"));
+            before = "PATH=/usr/bin:/bin\nexport PATH\n";
+            QVERIFY(link(table, QStringLiteral("shared/CityCodes.ini"), kFirstAccount));
+            throughs = {root.filePath(QStringLiteral("shared/CityCodes.ini"))};
+        }
+        {
+            QFile file(table);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(before);
+        }
+        const bool planted = writes == 0;
+        QVERIFY(planted ? setOwnership(table, kFirstAccount + 1, kFirstAccount + 1, 0644)
+                        : setOwnership(table, 0, kOfficeGroup, 0664));
+        const QString tableOwnership = ownership(table);
+        const QStringList beforeFiles = QDir(QFileInfo(table).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+
+        const QStringList prefixes{QStringLiteral("A"), QStringLiteral("B")};
+        Children children;
+        QList<QProcess *> writers;
+        for (qsizetype i = 0; i < prefixes.size(); ++i) {
+            const QString through = throughs.at(i % throughs.size());
+            const QStringList command = planted
+                                            ? QStringList{QStringLiteral("write"), through, QStringLiteral("Airports"),
+                                                          QStringLiteral("LHR"), QStringLiteral("LON")}
+                                            : QStringList{QStringLiteral("burst"),    through,
+                                                          QStringLiteral("Airports"), prefixes.at(i),
+                                                          QStringLiteral("0"),        QString::number(writes)};
+            const uid_t account = planted ? kFirstAccount + 1 : kFirstAccount + static_cast<uid_t>(i);
+            writers.append(&children.start(asAccount(account, kOfficeGroup, kOfficeGroup) + command, throughSetpriv));
+            if (planted)
+                break;
+        }
+        for (QProcess *writer : writers) {
+            QVERIFY2(writer->waitForFinished(120000), "a writer did not end in time");
+            QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
+            QVERIFY2(writer->exitCode() == (planted ? 1 : 0), writer->readAllStandardError().constData());
+        }
+        QCOMPARE(ownership(table), tableOwnership);
+        if (planted) {
+            QCOMPARE(runHelper(asAccount(kFirstAccount + 1, kOfficeGroup, kOfficeGroup) +
+                                   QStringList{QStringLiteral("read"), throughs.first(), QStringLiteral("Airports"),
+                                               QStringLiteral("PATH")},
+                               nullptr, throughSetpriv),
+                     3);
+            QCOMPARE(bytesOf(table), before);
+            QCOMPARE(QDir(QFileInfo(table).absolutePath()).entryList(QDir::Files | QDir::Hidden), beforeFiles);
+            QCOMPARE(QDir(root.filePath(QStringLiteral("shared"))).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                     QStringList{QStringLiteral("CityCodes.ini")});
+            return;
+        }
+        QByteArray rest = bytesOf(table);
+        for (qsizetype i = 0; i < prefixes.size(); ++i)
+            rest = withoutBurst(rest, prefixes.at(i), writes, "\r\n");
+        QCOMPARE(rest, before);
+        // The lock is beside the table where its folder takes new files, and nothing is made beside the links.
+        QStringList expectedFiles = beforeFiles;
+        if (setUp == QStringLiteral("two folders"))
+            expectedFiles.append(QStringLiteral("CityCodes.ini.lck"));
+        QCOMPARE(QDir(QFileInfo(table).absolutePath()).entryList(QDir::Files | QDir::Hidden), expectedFiles);
+        for (const QString &through : throughs) {
+            QVERIFY(QFileInfo(through).isSymbolicLink());
+            QCOMPARE(QDir(QFileInfo(through).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                     QStringList{QStringLiteral("CityCodes.ini")});
+        }
+#endif
+    }
+
+    // Someone deletes the lock file while writers hold it ("a stale lock"): two writers' bursts of 50 new entries
+    // each all land, while the lock file is deleted every 20 ms, in a folder that takes new files (each writer
+    // then makes a new one) and in one that takes none, where an administrator had made it.
+    void deletedLockFileLosesNothing_data() {
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::newRow("writable folder") << false;
+        QTest::newRow("read-only folder, lock file made by the administrator") << true;
+    }
+    void deletedLockFileLosesNothing() {
+        QFETCH(bool, readOnlyFolder);
+#ifdef Q_OS_WIN
+        QSKIP("Windows deletes no file that a process has open");
+#endif
+        write(kHandWritten);
+        const QString lockFile = path + QStringLiteral(".lck");
+        QStringList writer; // the writers' account: this process's, or, as root, one that may not write the folder
+        if (readOnlyFolder) {
+            QFile made(lockFile);
+            QVERIFY(FileLock::OpenLockFile(made, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                     QFile::WriteGroup | QFile::ReadOther));
+#ifndef Q_OS_WIN
+            if (geteuid() == 0) {
+                if (const QString why = whyNoAccounts(); !why.isEmpty())
+                    QSKIP(qPrintable(why));
+                QVERIFY(setOwnership(path, 0, kOfficeGroup, 0664));
+                QVERIFY(setOwnership(lockFile, 0, kOfficeGroup, 0664));
+                QVERIFY(::chmod(qPrintable(folder->path()), 0755) == 0);
+                writer = asAccount(kFirstAccount, kOfficeGroup, kOfficeGroup);
+            }
+#endif
+        }
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                            QFile::ReadOther | QFile::ExeOther;
+        if (readOnlyFolder)
+            QVERIFY(QFile::setPermissions(folder->path(), readOnly));
+        const QStringList prefixes{QStringLiteral("A"), QStringLiteral("B")};
+        Children children;
+        QList<QProcess *> writers;
+        for (const QString &prefix : prefixes)
+            writers.append(
+                &children.start(writer + QStringList{QStringLiteral("burst"), path, QStringLiteral("Airports"), prefix,
+                                                     QStringLiteral("0"), QStringLiteral("50")},
+                                [&](QProcess &child) {
+#ifndef Q_OS_WIN
+                                    if (!writer.isEmpty())
+                                        throughSetpriv(child);
+#endif
+                                }));
+        int deleted = 0;
+        const QDeadlineTimer limit(120000);
+        const auto running = [&] {
+            return std::any_of(writers.begin(), writers.end(), [](QProcess *writer) {
+                writer->waitForFinished(0);
+                return writer->state() != QProcess::NotRunning;
+            });
+        };
+        while (!limit.hasExpired() && running()) {
+            if (readOnlyFolder) {
+                // Writable for a moment to its owner alone: the writers still pass through it.
+                QVERIFY(QFile::setPermissions(folder->path(), readOnly | QFile::WriteOwner));
+                deleted += QFile::remove(lockFile) ? 1 : 0;
+                QVERIFY(QFile::setPermissions(folder->path(), readOnly));
+            } else {
+                deleted += QFile::remove(lockFile) ? 1 : 0;
+            }
+            QThread::msleep(20);
+        }
+        for (QProcess *writer : writers) {
+            QVERIFY2(writer->state() == QProcess::NotRunning, "a writer did not end in time");
+            QVERIFY2(writer->exitCode() == 0, writer->readAllStandardError().constData());
+        }
+        qInfo("the lock file was deleted %d times", deleted);
+        QVERIFY(deleted > 0);
+        QByteArray rest = contents();
+        for (const QString &prefix : prefixes)
+            rest = withoutBurst(rest, prefix, 50, "\r\n");
+        QCOMPARE(rest, kHandWritten);
+    }
+
+    // A writer that ends (as if killed) right after each step of a rewrite in place: the table is read as before or
+    // as after at once, and the next writer finds the journal, finishes or undoes the rewrite and adds its own entry,
+    // so that the bytes are exactly the old table or the new one with that entry; the owner, group and mode stay.
+    // The writer is another account of the office group where the tests run as root.
+    void writerEndedAtEachStepOfARewrite_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("after");
+        QTest::newRow("after the file was extended") << 0 << false;
+        QTest::newRow("after the journal line") << 1 << false;
+        QTest::newRow("after the copy of the new contents") << 2 << true;
+        QTest::newRow("after the new contents went over the old") << 3 << true;
+        QTest::newRow("after the file was cut to its new size") << 4 << true;
+    }
+    void writerEndedAtEachStepOfARewrite() {
+        QFETCH(int, step);
+        QFETCH(bool, after);
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no read-only folders: the read-only mark of a folder does not stop new files in it");
+#else
+        QByteArray before = kHandWritten;
+        for (int n = 0; n < 200; ++n)
+            before += (numbered(QStringLiteral("X"), n) + QStringLiteral("=XXX\r\n")).toUtf8();
+        write(before);
+        QStringList writer;
+        if (whyNoAccounts().isEmpty()) {
+            QVERIFY(setOwnership(path, 0, kOfficeGroup, 0664));
+            writer = asAccount(kFirstAccount, kOfficeGroup, kOfficeGroup);
+        }
+        const QString tableOwnership = ownership(path);
+        QVERIFY(::chmod(qPrintable(folder->path()), 0555) == 0);
+        const auto start = [&](QProcess &child) {
+            if (!writer.isEmpty())
+                throughSetpriv(child);
+        };
+        const QStringList lhr{QStringLiteral("--end-after-step"), QString::number(step), QStringLiteral("write"), path,
+                              QStringLiteral("Airports"),         QStringLiteral("LHR"), QStringLiteral("LON")};
+        QCOMPARE(runHelper(writer + lhr, nullptr, start), 9);
+        QByteArray grown = before;
+        grown.replace("LHR=\r\n", "LHR=LON\r\n");
+        if (step == 0)
+            QVERIFY2(contents().endsWith(QByteArray(100, '\0')), "the writer did not extend the table");
+        else if (step < 4)
+            QVERIFY2(contents().contains("; Tarifix rewrite in progress"), "the writer left no journal");
+        QCOMPARE(read(QStringLiteral("Airports"), QStringLiteral("LHR")), after ? QStringLiteral("LON") : QString());
+        QCOMPARE(ownership(path), tableOwnership);
+
+        QCOMPARE(runHelper(writer + QStringList{QStringLiteral("write"), path, QStringLiteral("Airports"),
+                                                QStringLiteral("ZRH"), QStringLiteral("ZRH")},
+                           nullptr, start),
+                 0);
+        QByteArray expected = after ? grown : before;
+        expected.replace("lgw= LON\r\n", "lgw= LON\r\nZRH=ZRH\r\n");
+        QCOMPARE(contents(), expected);
+        QCOMPARE(ownership(path), tableOwnership);
+        QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("CityCodes.ini")});
+#endif
+    }
+
+    // A writer killed while it wrote the journal line (the system may stop a write between two pages of it) leaves
+    // the table extended with NUL bytes and, where the journal goes, a piece of that line and NUL bytes: the table
+    // reads as the old one, and the next writer cuts it back to the old one before it adds its entry.
+    void journalLineCutShortReadsAsOldTable_data() {
+        QTest::addColumn<int>("kept"); // bytes of the journal line that reached the file; -1: all but its line end
+        QTest::addColumn<bool>("shrinks");
+        QTest::newRow("none of it") << 0 << false;
+        QTest::newRow("its first byte") << 1 << false;
+        QTest::newRow("part of its words") << 30 << false;
+        QTest::newRow("up to part of the old size") << 50 << false;
+        QTest::newRow("up to the new size") << 70 << false;
+        QTest::newRow("part of the hash") << 120 << false;
+        QTest::newRow("all but its line end") << -1 << false;
+        QTest::newRow("all but its line end, the new table shorter") << -1 << true;
+        QTest::newRow("part of its words, the new table shorter") << 30 << true;
+    }
+    void journalLineCutShortReadsAsOldTable() {
+        QFETCH(int, kept);
+        QFETCH(bool, shrinks);
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no read-only folders: the read-only mark of a folder does not stop new files in it");
+#else
+        QByteArray before = kHandWritten;
+        for (int n = 0; n < 400; ++n)
+            before += (numbered(QStringLiteral("X"), n) + QStringLiteral("=XXX\r\n")).toUtf8();
+        QByteArray after = before;
+        if (shrinks)
+            after.chop(2000);
+        else
+            after.replace("LHR=\r\n", "LHR=LON\r\n");
+        const auto size = [](qsizetype n) { return QByteArray::number(n).rightJustified(20, '0'); };
+        const QByteArray line = "\n; Tarifix rewrite in progress: old size " + size(before.size()) + ", new size " +
+                                size(after.size()) + ", SHA-256 " +
+                                QCryptographicHash::hash(after, QCryptographicHash::Sha256).toHex() + '\n';
+        if (kept < 0)
+            kept = static_cast<int>(line.size()) - 1;
+        const qsizetype journalAt = std::max(before.size(), after.size()) + after.size();
+        write(before + QByteArray(journalAt - before.size(), '\0') + line.left(kept) +
+              QByteArray(line.size() - kept, '\0'));
+        QVERIFY(::chmod(qPrintable(folder->path()), 0555) == 0);
+
+        QCOMPARE(FileWriting::RewriteView(contents()), before);
+        QCOMPARE(read(QStringLiteral("Airports"), QStringLiteral("LHR")), QString());
+        QCOMPARE(read(QStringLiteral("Other"), QStringLiteral("X0399")), QStringLiteral("XXX"));
+
+        QVERIFY(IniFile(*services).WriteValue(path, QStringLiteral("Airports"), QStringLiteral("ZRH"),
+                                              QStringLiteral("ZRH")));
+        QByteArray expected = before;
+        expected.replace("lgw= LON\r\n", "lgw= LON\r\nZRH=ZRH\r\n");
+        QCOMPARE(contents(), expected);
+#endif
+    }
+
+    // NUL bytes at the end of a table that no rewrite left (fewer than a journal line, or after words that are not
+    // one where the journal line would be) are the table's own: they are read and kept.
+    void nulBytesNotLeftByARewriteAreKept_data() {
+        QTest::addColumn<QByteArray>("end");
+        QTest::newRow("a few NUL bytes") << QByteArray(20, '\0');
+        QTest::newRow("words, then NUL bytes") << QByteArray("; not a journal line") + QByteArray(100, '\0');
+    }
+    void nulBytesNotLeftByARewriteAreKept() {
+        QFETCH(QByteArray, end);
+        const QByteArray bytes = kHandWritten + end;
+        QCOMPARE(FileWriting::RewriteView(bytes), bytes);
     }
 };
 
