@@ -3,6 +3,7 @@
 
 #include "fare/CommandFile.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,15 +25,6 @@ const QDateTime kAt(QDate(2026, 3, 9), QTime(8, 5, 7));
 const QStringList kCommands = {QStringLiteral(R"(TTIC/TS"1"/FC"OSL SK CPH100.00NUC100.00END")"),
                                QStringLiteral(R"(TTIS/TS"1"/LN"1,"/FB"Y,"/BG"20K,"/NB","/NA",")")};
 
-QByteArray contentOf(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-void writeFile(const QString &path, const QByteArray &content) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 // Runs the helper that saves kCommands in folder to its end (bounded); its exit code (-1: it did not end normally;
 // -2: no file-size limit can be set here) and the lines of the agent's message.
 int saveInChild(const QString &folder, QStringList *message, qint64 fileSizeLimit = -1) {
@@ -60,28 +52,28 @@ private slots:
         const CommandFile::Saved saved = CommandFile::Save(folder, QStringLiteral("TTI"), kCommands, kAt);
         QVERIFY2(saved.ok(), qPrintable(saved.error));
         QCOMPARE(saved.path, folder + QStringLiteral("/unsent-TTI-20260309-080507.txt"));
-        QCOMPARE(contentOf(saved.path), kCommands.join(QString::fromLatin1(kEol)).toUtf8() + kEol);
+        QCOMPARE(TestFiles::contentOf(saved.path), kCommands.join(QString::fromLatin1(kEol)).toUtf8() + kEol);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"unsent-TTI-20260309-080507.txt"});
     }
 
     // Two saves in the same second, and a file of that name already there: nothing is replaced.
     void aNameInUseIsNeverReplaced() {
         QTemporaryDir root;
-        writeFile(root.filePath(CommandFile::FileName(QStringLiteral("TTI"), kAt)), "the agent's own notes\n");
+        TestFiles::write(root.filePath(CommandFile::FileName(QStringLiteral("TTI"), kAt)), "the agent's own notes\n");
         const CommandFile::Saved second = CommandFile::Save(root.path(), QStringLiteral("TTI"), kCommands, kAt);
         const CommandFile::Saved third = CommandFile::Save(root.path(), QStringLiteral("TTI"), {"TTIC"}, kAt);
         QCOMPARE(QFileInfo(second.path).fileName(), QStringLiteral("unsent-TTI-20260309-080507-2.txt"));
         QCOMPARE(QFileInfo(third.path).fileName(), QStringLiteral("unsent-TTI-20260309-080507-3.txt"));
-        QCOMPARE(contentOf(root.filePath(CommandFile::FileName(QStringLiteral("TTI"), kAt))),
+        QCOMPARE(TestFiles::contentOf(root.filePath(CommandFile::FileName(QStringLiteral("TTI"), kAt))),
                  QByteArray("the agent's own notes\n"));
-        QCOMPARE(contentOf(second.path), kCommands.join(QString::fromLatin1(kEol)).toUtf8() + kEol);
-        QCOMPARE(contentOf(third.path), "TTIC" + kEol);
+        QCOMPARE(TestFiles::contentOf(second.path), kCommands.join(QString::fromLatin1(kEol)).toUtf8() + kEol);
+        QCOMPARE(TestFiles::contentOf(third.path), "TTIC" + kEol);
     }
 
     void everyNameTaken() {
         QTemporaryDir root;
         for (int n = 1; n <= CommandFile::MaxNameTries; ++n)
-            writeFile(root.filePath(CommandFile::FileName(QStringLiteral("TTI"), kAt, n)), "taken");
+            TestFiles::write(root.filePath(CommandFile::FileName(QStringLiteral("TTI"), kAt, n)), "taken");
         const CommandFile::Saved saved = CommandFile::Save(root.path(), QStringLiteral("TTI"), kCommands, kAt);
         QVERIFY(!saved.ok());
         QCOMPARE(saved.error,
@@ -105,7 +97,7 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QString, error);
         QTemporaryDir root;
-        writeFile(root.filePath(QStringLiteral("blocker")), "a file");
+        TestFiles::write(root.filePath(QStringLiteral("blocker")), "a file");
         const QString path = folder.isEmpty() ? QString() : root.filePath(folder);
         const CommandFile::Saved saved = CommandFile::Save(path, QStringLiteral("TTI"), kCommands, kAt);
         QVERIFY(!saved.ok());
@@ -152,7 +144,7 @@ private slots:
         if (fs)
             fs->makeRoom();
         QCOMPARE(saveInChild(folder, &message), 0);
-        QCOMPARE(contentOf(QDir(folder).filePath(CommandFile::FileName(QStringLiteral("TTI"), kAt))),
+        QCOMPARE(TestFiles::contentOf(QDir(folder).filePath(CommandFile::FileName(QStringLiteral("TTI"), kAt))),
                  kCommands.join(QLatin1Char('\n')).toUtf8() + '\n');
     }
 };

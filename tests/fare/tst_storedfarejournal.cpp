@@ -4,6 +4,7 @@
 
 #include "fare/StoredFareJournal.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,16 +20,6 @@ using StoredFareJournal::Outcome;
 using StoredFareJournal::Record;
 
 namespace {
-
-QByteArray contentOf(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-void writeFile(const QString &path, const QByteArray &content) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 Record record(const QString &run, const QString &booking, const QString &storedFare, Outcome outcome,
               const QString &passengers = QString(), const QString &segments = QStringLiteral("3-5")) {
@@ -49,7 +40,7 @@ Record record(const QString &run, const QString &booking, const QString &storedF
 // The records of a journal, in order; a line that is not one as a record with run "(unreadable)".
 QList<Record> recordsIn(const QString &folder) {
     QList<Record> out;
-    const QList<QByteArray> lines = contentOf(StoredFareJournal::Path(folder)).split('\n');
+    const QList<QByteArray> lines = TestFiles::contentOf(StoredFareJournal::Path(folder)).split('\n');
     for (const QByteArray &line : lines) {
         if (line.isEmpty())
             continue;
@@ -125,7 +116,8 @@ private slots:
     void writeAppendsAndRewritesOnlyItsOwnRun() {
         QVERIFY(StoredFareJournal::Write(folder, record("run-a", "7XK4QP", "1", Outcome::Incomplete)));
         const QByteArray foreign = "{\"note\": \"written by another program\"}\r\nnot a record at all\n";
-        writeFile(StoredFareJournal::Path(folder), contentOf(StoredFareJournal::Path(folder)) + foreign);
+        TestFiles::write(StoredFareJournal::Path(folder),
+                         TestFiles::contentOf(StoredFareJournal::Path(folder)) + foreign);
         QVERIFY(StoredFareJournal::Write(folder, record("run-b", "K2PW9D", "1", Outcome::Stored)));
         Record a = record("run-a", "7XK4QP", "1", Outcome::Stored);
         a.exchanges.append({QStringLiteral("TTIC"), QStringLiteral("TST 1 FARE CALCULATION STORED")});
@@ -133,7 +125,7 @@ private slots:
 
         const QByteArray expected = StoredFareJournal::Line(a) + '\n' + foreign +
                                     StoredFareJournal::Line(record("run-b", "K2PW9D", "1", Outcome::Stored)) + '\n';
-        QCOMPARE(contentOf(StoredFareJournal::Path(folder)), expected);
+        QCOMPARE(TestFiles::contentOf(StoredFareJournal::Path(folder)), expected);
         // Only the journal and the writers' lock file are there: nothing half-written is left beside them.
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"stored-fares.jsonl", "stored-fares.jsonl.lck"}));
@@ -201,9 +193,9 @@ private slots:
 
     void unreadableLinesAreSkippedWhenFinding() {
         QVERIFY(QDir().mkpath(folder));
-        writeFile(StoredFareJournal::Path(folder),
-                  StoredFareJournal::Line(record("old", "7XK4QP", "3", Outcome::Stored)) +
-                      "\n{\"run\": \"cut\", \"boo\n");
+        TestFiles::write(StoredFareJournal::Path(folder),
+                         StoredFareJournal::Line(record("old", "7XK4QP", "3", Outcome::Stored)) +
+                             "\n{\"run\": \"cut\", \"boo\n");
         const std::optional<Record> result =
             StoredFareJournal::FindUpdatable(folder, QStringLiteral("7XK4QP"), QString(), QStringLiteral("3-5"));
         QVERIFY(result);
@@ -220,7 +212,7 @@ private slots:
             r.exchanges.first().reply = QString(3000, u'X');
             filler += StoredFareJournal::Line(r) + '\n';
         }
-        writeFile(StoredFareJournal::Path(folder), filler);
+        TestFiles::write(StoredFareJournal::Path(folder), filler);
         Record newest = record("newest", "7XK4QP", "2", Outcome::Stored);
         newest.exchanges.first().reply = QString(4000, u'Y');
         QVERIFY(StoredFareJournal::Write(folder, newest));
@@ -254,7 +246,7 @@ private slots:
         if (!fs.isMounted())
             QSKIP(qPrintable(fs.whyNot()));
         QVERIFY(StoredFareJournal::Write(folder, record("first", "7XK4QP", "1", Outcome::Incomplete)));
-        const QByteArray before = contentOf(StoredFareJournal::Path(folder));
+        const QByteArray before = TestFiles::contentOf(StoredFareJournal::Path(folder));
         QVERIFY(fs.fillLeaving(0));
 
         Record second = record("second", "7XK4QP", "2", Outcome::Stored);
@@ -262,9 +254,9 @@ private slots:
         QString why;
         QVERIFY(!StoredFareJournal::Write(folder, second, &why));
         QVERIFY2(why.contains(QStringLiteral("No space left on device")), qPrintable(why));
-        QCOMPARE(contentOf(StoredFareJournal::Path(folder)), before);
+        QCOMPARE(TestFiles::contentOf(StoredFareJournal::Path(folder)), before);
         QVERIFY(!StoredFareJournal::Write(folder, record("first", "7XK4QP", "1", Outcome::Stored), &why));
-        QCOMPARE(contentOf(StoredFareJournal::Path(folder)), before);
+        QCOMPARE(TestFiles::contentOf(StoredFareJournal::Path(folder)), before);
 
         fs.makeRoom();
         QVERIFY2(StoredFareJournal::Write(folder, second, &why), qPrintable(why));
