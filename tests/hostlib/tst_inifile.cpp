@@ -1043,7 +1043,7 @@ private slots:
             writers.append(
                 &children.start(writer + QStringList{QStringLiteral("burst"), path, QStringLiteral("Airports"), prefix,
                                                      QStringLiteral("0"), QStringLiteral("50")},
-                                [&](QProcess &child) {
+                                [&]([[maybe_unused]] QProcess &child) {
 #ifndef Q_OS_WIN
                                     if (!writer.isEmpty())
                                         throughSetpriv(child);
@@ -1097,6 +1097,8 @@ private slots:
         QFETCH(int, step);
         QFETCH(bool, after);
 #ifdef Q_OS_WIN
+        Q_UNUSED(step);
+        Q_UNUSED(after);
         QSKIP("Windows has no read-only folders: the read-only mark of a folder does not stop new files in it");
 #else
         QByteArray before = kHandWritten;
@@ -1159,6 +1161,8 @@ private slots:
         QFETCH(int, kept);
         QFETCH(bool, shrinks);
 #ifdef Q_OS_WIN
+        Q_UNUSED(kept);
+        Q_UNUSED(shrinks);
         QSKIP("Windows has no read-only folders: the read-only mark of a folder does not stop new files in it");
 #else
         QByteArray before = kHandWritten;
