@@ -100,15 +100,20 @@ class ClipboardAgent(AgentTest):
         self.started.append(self.tool)
         self.log = Stream(self.tool.stderr)
 
+    def saved_commands(self):
+        """The files of commands the tool saved for the agent to type."""
+        return glob.glob(os.path.join(self.folders["XDG_DATA_HOME"], "*", "unsent-TTI-*.txt"))
+
     def screenshot(self):
         super().screenshot()
         if getattr(self, "log", None):
             sys.stderr.write("--- Tarifix's log ---\n%s\n" % self.log.text())
 
-    def request(self, heading):
-        """Waits for the clipboard window to ask with this heading (after the requests consumed); returns the
-        command it shows and its notice."""
-        match = self.log.wait_for(r"tarifix\.clipboard: wait \| %s \| (.*) \| (.*)\n" % re.escape(heading),
+    def request(self, heading, notice=".*"):
+        """Waits for the clipboard window to ask with this heading, and a notice that matches `notice`, after the
+        requests consumed; returns the command it shows and its notice. The window asks again, the same, when the
+        clipboard changed to something it does not take (the tool's own command, on some systems, or the same text)."""
+        match = self.log.wait_for(r"tarifix\.clipboard: wait \| %s \| (.*) \| (%s)\n" % (re.escape(heading), notice),
                                   "the clipboard window: " + heading)
         return match.group(1), match.group(2)
 
@@ -222,7 +227,7 @@ class ClipboardEndToEnd(ClipboardAgent):
         command, notice = self.request("1 of 3: fare")
         self.assertEqual(notice, "")
         self.copy(booking)  # the agent copied the wrong screen
-        again, notice = self.request("1 of 3: fare")
+        again, notice = self.request("1 of 3: fare", notice=".+")
         self.assertEqual(again, command)
         self.assertIn("is not the terminal's answer to this command", notice)
         self.assertEqual(self.tool.poll(), None)
@@ -252,7 +257,7 @@ class ClipboardEndToEnd(ClipboardAgent):
         self.keys(box, "Return")
         self.assertEqual(self.tool_status(), 0)
 
-        saved = glob.glob(os.path.join(self.folders["XDG_DATA_HOME"], "*", "unsent-TTI-*.txt"))
+        saved = self.saved_commands()
         self.assertEqual(len(saved), 1, saved)
         self.assertIn(os.path.basename(saved[0]), text)
         with open(saved[0]) as commands:
@@ -294,8 +299,9 @@ class ClipboardEndToEnd(ClipboardAgent):
         self.start_clipboard_tool(program.name)
         asked = []
         while not self.windows("Tarifix"):
-            match = self.log.wait_for(r"tarifix\.clipboard: wait \| City code of airport ([A-Z]{3}) \| (.*) \| \n",
-                                      "a city code asked for")
+            not_yet = "(?!%s)" % "|".join(asked) if asked else ""  # the window may ask again for one answered
+            match = self.log.wait_for(r"tarifix\.clipboard: wait \| City code of airport %s([A-Z]{3}) \| (.*) \| \n"
+                                      % not_yet, "a city code asked for")
             asked.append(match.group(1))
             self.assertEqual(match.group(2), "CTY " + match.group(1))
             self.assertEqual(self.clipboard(), match.group(2))
