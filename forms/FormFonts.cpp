@@ -1,6 +1,7 @@
 #include "forms/FormFonts.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QRawFont>
@@ -61,8 +62,22 @@ QStringList faults(const QFont &font) {
 QFont dialogFont() {
     QFont font;
 #ifdef Q_OS_WIN
-    font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"), QStringLiteral("Segoe UI"),
-                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    // The first of these faces that the system has and that draws every shown character, then the ones after it.
+    // A face can be there and still fail the check: Liberation Sans, drawn by Wine's GDI at 8 points, draws no
+    // capital I (measured), and a system may hold a face of one of these names that is a bitmap or a stand-in.
+    static const QStringList faces = [] {
+        const QStringList all = {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
+                                 QStringLiteral("Segoe UI"), QStringLiteral("Arial"),
+                                 QStringLiteral("Liberation Sans")};
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            QFont candidate(all[i]);
+            candidate.setPointSize(8);
+            if (QFontInfo(candidate).family().compare(all[i], Qt::CaseInsensitive) == 0 && faults(candidate).isEmpty())
+                return all.mid(i);
+        }
+        return all;
+    }();
+    font.setFamilies(faces);
 #else
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
                       QStringLiteral("Liberation Sans")});

@@ -17,8 +17,9 @@ QString shownCharacters();
 QStringList faults(const QFont &font);
 
 // The forms' dialog font, 8 points (the size the twips layout was designed for). On Windows the scalable faces
-// that followed the old bitmap dialog face ("Microsoft Sans Serif", then "Tahoma", then "Segoe UI"): the bitmap
-// face dropped letters and blanks there. Elsewhere a face of the same metrics where the original one is missing.
+// that followed the old bitmap dialog face ("Microsoft Sans Serif", then "Tahoma", then "Segoe UI", then Arial),
+// from the first that the system has and that passes the check above. Elsewhere a face of the same metrics where
+// the original one is missing.
 QFont dialogFont();
 
 // The fixed-pitch font of the segment list and the segment boxes, 9 points. Full hinting keeps every character

@@ -33,7 +33,7 @@ step "Checking the packages"
 # Without them Wine draws every face it lacks in Liberation Sans, and a form asking for a bitmap face looks right
 # under Wine while it does not on Windows.
 packages=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis zip dpkg-dev cmake ninja-build ccache qt6-base-dev
-    qt6-base-dev-tools perl fonts-dejavu-core fonts-liberation xvfb xauth xdotool imagemagick)
+    qt6-base-dev-tools perl fonts-dejavu-core fonts-liberation xvfb xauth xdotool imagemagick openbox xclip python3)
 bash "$here/scripts/install-deps.sh" "${packages[@]}"
 
 # The Windows Qt must be the version of the host Qt whose moc, rcc and uic the cross build runs.
@@ -123,16 +123,26 @@ cmake --build "$build" -j"$jobs" >"$logs/build.log" || { tail -n 40 "$logs/build
 
 # --- Wine -----------------------------------------------------------------------------------------------------------
 # A prefix of its own in the cache (made once), no Wine debug output, the offscreen platform.
-export WINEDEBUG=-all WINEARCH=win64 QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR='C:\Windows\Fonts' QT_FORCE_STDERR_LOGGING=1
+export WINEDEBUG=-all WINEARCH=win64 QT_QPA_PLATFORM=offscreen QT_QPA_FONTDIR='C:\tarifix-test-fonts' QT_FORCE_STDERR_LOGGING=1
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no offer to install .NET or Gecko into a new prefix
-# Wine's prefix has an empty Windows fonts folder (a Windows machine has a full one), and Qt's offscreen platform on
-# Windows reads the fonts of one folder (QT_QPA_FONTDIR): the Liberation fonts (the metrics of Arial and Courier New,
-# which the forms ask for) and DejaVu go into the prefix's fonts folder.
+# Two sets of fonts, as the two platforms the programs run on read them:
+# - Qt's offscreen platform on Windows reads the fonts of one folder (QT_QPA_FONTDIR): the Liberation fonts (the
+#   metrics of Arial and Courier New, which the forms ask for, and on which their layout tests in twips are written)
+#   and DejaVu, in a folder of their own in the prefix;
+# - the Windows platform (the tool's windows, forms.tst_formfonts) reads the system's font table through GDI: the
+#   prefix's Windows fonts folder, empty in a new prefix (a Windows machine has a full one), and the Linux fonts
+#   Wine finds. Wine's own fonts (fonts-wine: Tahoma, the bitmap "MS Sans Serif", ...), the system fonts of every
+#   Windows machine, go there: this Wine looks for them in its data folder's "../fonts" (/usr/share/fonts, measured
+#   with WINEDEBUG=+file), not where fonts-wine puts them. Without them the Windows platform drew the forms in
+#   Liberation Sans, which Wine's GDI draws at 8 points without a capital I and without the blank after "BA".
+wine_fonts=/usr/share/wine/fonts
 new_prefix() {
     rm -rf "$1"
     WINEPREFIX=$1 wineboot -i >/dev/null 2>&1
     WINEPREFIX=$1 wineserver -w
-    cp /usr/share/fonts/truetype/dejavu/*.ttf /usr/share/fonts/truetype/liberation/*.ttf "$1/drive_c/windows/Fonts/"
+    mkdir -p "$1/drive_c/tarifix-test-fonts"
+    cp /usr/share/fonts/truetype/dejavu/*.ttf /usr/share/fonts/truetype/liberation/*.ttf "$1/drive_c/tarifix-test-fonts/"
+    cp "$wine_fonts"/* "$1/drive_c/windows/Fonts/"
     # Wine does not hand variables named QT_... from the Linux environment to Windows programs (measured: Wine 8),
     # so QT_QPA_PLATFORM never reached them and Qt took the Windows platform, which has no desktop here and ends
     # the program at once. The prefix's own environment (the registry) holds them instead.
@@ -165,7 +175,8 @@ end_fed() { # SECONDS
     wait "$fed_pid" 2>/dev/null || true
 }
 export WINEPREFIX=$cache/wine-tests
-{ grep -q QT_QPA_PLATFORM "$WINEPREFIX/user.reg" && [[ -f $WINEPREFIX/drive_c/windows/Fonts/LiberationMono-Regular.ttf ]]; } 2>/dev/null || { step "Making the Wine prefix $WINEPREFIX"; new_prefix "$WINEPREFIX"; }
+{ grep -q 'tarifix-test-fonts' "$WINEPREFIX/user.reg" && [[ -f $WINEPREFIX/drive_c/windows/Fonts/tahoma.ttf ]]; } 2>/dev/null ||
+    { step "Making the Wine prefix $WINEPREFIX"; new_prefix "$WINEPREFIX"; }
 
 step "Testing under Wine (tests labelled linux-only are left out: docs/windows.md says why)"
 # The first Windows program of a prefix starts Wine's server and its own services, and they inherit that program's
@@ -267,6 +278,20 @@ step "The Windows training terminal starts the Windows tool (named pipes; the to
 link_ok=1
 link_run "$build/bin/tarifix-terminal.exe" "$logs/link-run.log" || link_ok=0
 
+# --- The clipboard link: the Windows tool beside the Windows training terminal, copy and paste through Wine --------
+# The runs of tests/e2e/e2e_clipboard.py with the Windows programs (e2e_clipboard_wine.py): each on a display of its
+# own with openbox, the clipboard set and read with xclip, which Wine's X11 driver shares with the Windows clipboard.
+step "The clipboard link under Wine (the Windows tool and terminal; xclip copies and pastes)"
+wineserver -p
+clipboard_ok=1
+TARIFIX_TERMINAL_BIN=$build/bin/tarifix-terminal.exe TARIFIX_TOOL_BIN=$build/bin/tarifix.exe \
+    E2E_ARTIFACTS=$logs/clipboard-run E2E_WAIT_SECONDS=60 \
+    timeout -k 10 1800 python3 "$src/tests/e2e/e2e_clipboard_wine.py" -v >"$logs/clipboard-run.log" 2>&1 ||
+    clipboard_ok=0
+grep -E '^(test_|Ran |OK|FAILED)' "$logs/clipboard-run.log" || true
+wineserver -k 2>/dev/null || true
+wineserver -w
+
 # --- The installer and the zip ------------------------------------------------------------------------------------
 step "Making the installer and the zip"
 (cd "$build" && cpack -C Release >"$logs/cpack.log") || { tail -n 30 "$logs/cpack.log"; exit 1; }
@@ -280,11 +305,25 @@ wine "$installer" /S '/D=C:\Tarifix'
 wineserver -w
 installed=$WINEPREFIX/drive_c/Tarifix
 ls "$installed" "$installed/bin" "$installed/bin/platforms"
+# The start menu: the training terminal, its guide and the tool with the clipboard as its terminal.
+menu_ok=1
+python3 - "$WINEPREFIX/drive_c" <<'PYTHON' || menu_ok=0
+import glob, sys
+links = glob.glob(sys.argv[1] + "/**/Start Menu/Programs/**/*.lnk", recursive=True)
+print("start menu:", ", ".join(sorted(l.rsplit("/", 1)[1] for l in links)) or "nothing")
+clipboard = [l for l in links if l.endswith("/Tarifix (clipboard).lnk")]
+data = open(clipboard[0], "rb").read() if clipboard else b""
+# A shortcut holds its target and arguments as UTF-16 (or the ANSI code page) strings.
+held = lambda text: text.encode("utf-16-le") in data or text.encode() in data
+sys.exit(0 if held("tarifix.exe") and held("--clipboard") else 1)
+PYTHON
 install_ok=1
 link_run "$installed/bin/tarifix-terminal.exe" "$logs/installed-run.log" || install_ok=0
 
 step "Done"
 echo "tests under Wine: $([[ $tests_failed == 0 ]] && echo passed || echo FAILED) ($logs/ctest.log)"
 echo "terminal and tool over named pipes: $( ((link_ok)) && echo shown || echo FAILED) ($logs/link-run.log)"
-echo "installer: $installer; installed run: $( ((install_ok)) && echo shown || echo FAILED)"
-[[ $tests_failed == 0 ]] && ((link_ok && install_ok))
+echo "clipboard link under Wine: $( ((clipboard_ok)) && echo passed || echo FAILED) ($logs/clipboard-run.log)"
+echo "installer: $installer; installed run: $( ((install_ok)) && echo shown || echo FAILED);" \
+    "start menu entry Tarifix (clipboard): $( ((menu_ok)) && echo found || echo MISSING)"
+[[ $tests_failed == 0 ]] && ((link_ok && clipboard_ok && install_ok && menu_ok))
