@@ -7,6 +7,7 @@
 
 #include <optional>
 
+using DisplayText::allOf;
 using DisplayText::blankColumns;
 using DisplayText::column;
 using DisplayText::isCapital;
@@ -14,16 +15,6 @@ using DisplayText::isCodeChar;
 using DisplayText::isDigit;
 
 namespace {
-
-bool allOf(QStringView text, bool (*test)(QChar)) {
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (!test(c))
-            return false;
-    }
-    return true;
-}
 
 // The record locator of the header line "BOOKING 7XK4QP   OSLSK2100 ...": the word after the header's name, when it
 // is capitals and digits only; empty otherwise.
@@ -33,13 +24,7 @@ QString recordLocatorOf(const QString &header) {
     if (!rest.startsWith(QLatin1Char(' ')))
         return {};
     const QString word = rest.trimmed().section(QLatin1Char(' '), 0, 0);
-    if (word.size() > kMaxLocator)
-        return {};
-    for (const QChar c : word) {
-        if (!isCapital(c) && !isDigit(c))
-            return {};
-    }
-    return word;
+    return word.size() <= kMaxLocator && allOf(word, isCodeChar) ? word : QString();
 }
 
 // A number right-aligned in a fixed field ("  3", " 12", "123"); empty when it is none.

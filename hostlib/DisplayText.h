@@ -32,6 +32,16 @@ inline bool isDigit(QChar c) {
 inline bool isCodeChar(QChar c) {
     return isCapital(c) || isDigit(c);
 }
+// True when the text is not empty and every character of it passes `test`: a field of capitals, of digits, ...
+inline bool allOf(QStringView text, bool (*test)(QChar)) {
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (!test(c))
+            return false;
+    }
+    return true;
+}
 
 // The display cut into lines, CR and trailing blanks removed, trailing empty lines dropped. Nothing when the
 // display is too large or a line is longer than LineWidth: such a text is not a host screen.

@@ -21,11 +21,7 @@ const QString kFalse = QStringLiteral("FALSE");
 const QString kOpen = QStringLiteral("OPEN");
 
 bool allLetters(QStringView text) {
-    for (const QChar c : text) {
-        if (!isCapital(c))
-            return false;
-    }
-    return !text.isEmpty();
+    return DisplayText::allOf(text, isCapital);
 }
 
 // A left-aligned value in a fixed field: empty, or characters of `allowed` followed only by blanks.

@@ -9,28 +9,21 @@ namespace PriceLineList {
 
 namespace {
 
+using DisplayText::allOf;
+using DisplayText::isCapital;
+using DisplayText::isCodeChar;
+using DisplayText::isDigit;
+
 constexpr qsizetype kPassengersWidth = 9;
 constexpr qsizetype kFareBasisWidth = 15;
 constexpr qsizetype kTotalWidth = 10;
 
 bool isNumberedRow(const QString &line) {
-    return line.size() >= 3 && DisplayText::isDigit(line.at(0)) && DisplayText::isDigit(line.at(1)) &&
-           line.at(2) == QLatin1Char(' ');
-}
-
-bool allOf(const QString &word, bool (*test)(QChar)) {
-    if (word.isEmpty())
-        return false;
-    for (const QChar c : word) {
-        if (!test(c))
-            return false;
-    }
-    return true;
+    return line.size() >= 3 && isDigit(line.at(0)) && isDigit(line.at(1)) && line.at(2) == QLatin1Char(' ');
 }
 
 bool isPassengers(const QString &word) {
-    return allOf(word,
-                 [](QChar c) { return DisplayText::isDigit(c) || c == QLatin1Char('-') || c == QLatin1Char(','); });
+    return allOf(word, [](QChar c) { return isDigit(c) || c == QLatin1Char('-') || c == QLatin1Char(','); });
 }
 
 bool isAmount(const QString &word) {
@@ -49,10 +42,9 @@ std::optional<Row> rowOf(int number, const QStringList &words) {
     row.fareBasis = n == 7 ? words.at(2) : QString();
     row.currency = words.at(n - 4);
     row.total = words.at(n - 1);
-    if (!isPassengers(row.passengers) || row.ptc.size() != 3 || !allOf(row.ptc, DisplayText::isCodeChar) ||
-        (n == 7 && !allOf(row.fareBasis, DisplayText::isCodeChar)) || row.currency.size() != 3 ||
-        !allOf(row.currency, DisplayText::isCapital) || !isAmount(words.at(n - 3)) || !isAmount(words.at(n - 2)) ||
-        !isAmount(row.total))
+    if (!isPassengers(row.passengers) || row.ptc.size() != 3 || !allOf(row.ptc, isCodeChar) ||
+        (n == 7 && !allOf(row.fareBasis, isCodeChar)) || row.currency.size() != 3 || !allOf(row.currency, isCapital) ||
+        !isAmount(words.at(n - 3)) || !isAmount(words.at(n - 2)) || !isAmount(row.total))
         return std::nullopt;
     return row;
 }
