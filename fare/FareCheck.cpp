@@ -384,6 +384,18 @@ Result check(const Input &input) {
     // The total as written is compared with the fare even when not every amount before it was read.
     if (calc.hasTotal) {
         const Amount &total = calc.total;
+        // A total in the currency of the fare or of the equivalent fare is that box's amount.
+        const auto compareLocalTotal = [&](FareBox box, const Amount &amount, const QString &boxName) {
+            if (std::abs(amount.micros - total.micros) <= kCent)
+                return;
+            Finding finding{{FareBox::FareCalc, box},
+                            0,
+                            QStringLiteral("local-total"),
+                            QStringLiteral("The fare calculation's total %1 %2 is not %3 %1 %4.")
+                                .arg(calc.currency, formatAmount(total), boxName, formatAmount(amount))};
+            putRight(finding, box, calc.currency + formatAmount(total));
+            findings.append(finding);
+        };
         if (calc.currency == QLatin1String("NUC")) {
             const Rounding *rounding = fare ? roundingOf(fare->currency) : nullptr;
             if (calc.rate && rounding) {
@@ -402,25 +414,9 @@ Result check(const Input &input) {
                 }
             }
         } else if (fare && fare->currency == calc.currency) {
-            if (std::abs(fare->amount.micros - total.micros) > kCent) {
-                Finding finding{{FareBox::FareCalc, FareBox::Fare},
-                                0,
-                                QStringLiteral("local-total"),
-                                QStringLiteral("The fare calculation's total %1 %2 is not the fare %1 %3.")
-                                    .arg(calc.currency, formatAmount(total), formatAmount(fare->amount))};
-                putRight(finding, FareBox::Fare, calc.currency + formatAmount(total));
-                findings.append(finding);
-            }
+            compareLocalTotal(FareBox::Fare, fare->amount, QStringLiteral("the fare"));
         } else if (equiv && equiv->currency == calc.currency) {
-            if (std::abs(equiv->amount.micros - total.micros) > kCent) {
-                Finding finding{{FareBox::FareCalc, FareBox::Equiv},
-                                0,
-                                QStringLiteral("local-total"),
-                                QStringLiteral("The fare calculation's total %1 %2 is not the equivalent fare %1 %3.")
-                                    .arg(calc.currency, formatAmount(total), formatAmount(equiv->amount))};
-                putRight(finding, FareBox::Equiv, calc.currency + formatAmount(total));
-                findings.append(finding);
-            }
+            compareLocalTotal(FareBox::Equiv, equiv->amount, QStringLiteral("the equivalent fare"));
         } else if (fare) {
             findings.append({{FareBox::FareCalc, FareBox::Fare},
                              0,
