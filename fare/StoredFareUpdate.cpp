@@ -10,8 +10,6 @@
 #include "hostlib/MessagePresenter.h"
 #include "hostlib/OutsideWords.h"
 #include "hostlib/QuestionPresenter.h"
-#include "hostlib/ScriptFunctions.h"
-#include "hostlib/TTICommand.h"
 
 #include <QLoggingCategory>
 #include <QUuid>
@@ -58,22 +56,6 @@ bool askForNewStoredFare(const Common &common, const QString &number) {
                                    QStringLiteral("&New stored fare"), QStringLiteral("&Go back"));
 }
 
-// True when the run's exchanges hold a fare level that the host accepted for stored fare `number`.
-bool fareLevelAccepted(ScriptServices &services, const QList<StoredFareJournal::Exchange> &exchanges,
-                       const QString &number) {
-    TTICommand judge(services);
-    const QString status = QStringLiteral("TST %1 ").arg(number);
-    for (const StoredFareJournal::Exchange &exchange : exchanges) {
-        if (!exchange.answered || !exchange.command.startsWith(QLatin1String("TTIF")))
-            continue;
-        const QStringList body = TTICommand::ReplyBody(exchange.reply);
-        if (ScriptFunctions::ToBoolean(judge.ParseResponse(exchange.reply).Item(QStringLiteral("blnKeyTST"))) &&
-            body.first().startsWith(status))
-            return true;
-    }
-    return false;
-}
-
 // Brings the run's record up to date after an update that sent `log` (or after the run's stored fare was found gone),
 // ending `stored` (all accepted) or not, and writes it. The agent is told once when it cannot be written, unless the
 // script is ending with a failure of its own (`quiet`): that message must stay the one shown.
@@ -81,7 +63,7 @@ void record(Common &common, const FareUpdateView &form, const TTIUpdate::Log &lo
     if (log.exchanges.isEmpty() && common.journal.record.run.isEmpty())
         return; // nothing was sent in this run
     const QString folder = common.environment().userDataFolder;
-    if (folder.isEmpty() || common.strRecordLocator.isEmpty() || !common.objServices)
+    if (folder.isEmpty() || common.strRecordLocator.isEmpty())
         return; // a record that no later run could match is not kept
     StoredFareJournal::RunState &run = common.journal;
     StoredFareJournal::Record &entry = run.record;
@@ -99,8 +81,9 @@ void record(Common &common, const FareUpdateView &form, const TTIUpdate::Log &lo
     entry.storedFare = common.strStoredTSTNum;
     if (stored)
         entry.outcome = StoredFareJournal::Outcome::Stored;
-    else if (!entry.storedFare.isEmpty() && fareLevelAccepted(*common.objServices, entry.exchanges, entry.storedFare))
-        entry.outcome = StoredFareJournal::Outcome::Incomplete;
+    else if (!entry.storedFare.isEmpty() && common.storedFare.number() == entry.storedFare &&
+             common.storedFare.holds(StoredFareProgress::Part::Fare))
+        entry.outcome = StoredFareJournal::Outcome::Incomplete; // the host accepted this run's fare level for it
     else
         entry.outcome = StoredFareJournal::Outcome::NotSent;
 
